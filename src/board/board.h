@@ -1,0 +1,221 @@
+// Board representation: the position and move records, their codes, the
+// precomputed square, rotation, attack and mask tables, the bit primitives,
+// and position setup from FEN.
+#pragma once
+
+#include <cstdint>
+
+// Colours.
+constexpr int WHITE = 0;
+constexpr int BLACK = 1;
+
+// Piece kinds.
+constexpr int PAWN = 0;
+constexpr int KNIGHT = 1;
+constexpr int BISHOP = 2;
+constexpr int ROOK = 3;
+constexpr int QUEEN = 4;
+constexpr int KING = 5;
+
+// Castling byte bits.
+constexpr int QUEEN_SIDE = 1;
+constexpr int KING_SIDE = 2;
+constexpr int HAS_CASTLED = 4;
+
+// Move type bits.
+constexpr int NORMAL_MOVE = 1;
+constexpr int CAPTURE = 2;
+constexpr int CASTLING_MOVE = 4;
+constexpr int PASSANT = 8;
+constexpr int QUEEN_PROMOTION = 16;
+constexpr int ROOK_PROMOTION = 32;
+constexpr int BISHOP_PROMOTION = 64;
+constexpr int KNIGHT_PROMOTION = 128;
+constexpr int PROMOTION_MASK = 0xF0;
+
+// The position record. Flat and pointer-free: the search copies it at every
+// node, so nothing beyond these fields belongs here.
+struct board {
+  uint64_t pieces[2][6];
+  uint64_t all_pieces[2];
+  uint64_t rot90_pieces[2];
+  uint64_t rotNE_pieces[2];
+  uint64_t rotNW_pieces[2];
+  int8_t castling[2];
+  int8_t passant;
+  int8_t depth_credit[2];
+  int8_t moves_left_to_draw;
+  int32_t move_number;
+  int8_t color_to_move;
+  uint64_t hash_key;
+  uint64_t pawn_hash_key;
+  int32_t material[2];
+  int32_t pawn_material[2];
+};
+
+// The move record.
+struct move {
+  uint64_t from_square;
+  uint64_t to_square;
+  int32_t piece;
+  int32_t type;
+  int32_t value;
+};
+
+// Piece values and the promotion table.
+extern int pieceval[6];
+extern int promotion_piece[129];
+
+// Square masks and 16-bit lookup tables.
+extern uint64_t square[64];
+extern uint64_t lower[64];
+extern uint64_t higher[64];
+extern int bits_in_16bits[65536];
+extern int first_bit_in_16bits[65536];
+extern int last_bit_in_16bits[65536];
+
+// Rotated square orders and diagonal tables.
+extern int rotate0to90[64];
+extern int rotate90to0[64];
+extern int rotate0toNE[64];
+extern int rotateNEto0[64];
+extern int rotate0toNW[64];
+extern int rotateNWto0[64];
+extern int diagNE_length[64];
+extern int diagNE_start[64];
+extern int diagNW_length[64];
+extern int diagNW_start[64];
+extern int ones[9];
+
+// Attack tables: sliding attacks by occupancy pattern and the fixed attacks.
+struct attack_tables {
+  uint64_t pawn[2][64];
+  uint64_t hslider[64][256];
+  uint64_t vslider[64][256];
+  uint64_t sliderNE[64][256];
+  uint64_t sliderNW[64][256];
+  uint64_t knight[64];
+  uint64_t king[64];
+};
+extern attack_tables attack;
+extern uint64_t defense[2][64];
+
+// Pawn, file and distance tables.
+extern uint64_t col_bitboard[8];
+extern uint64_t adj_cols[8];
+extern uint64_t left_col[8];
+extern uint64_t right_col[8];
+extern int row_nbr[64];
+extern uint64_t pawn_start[2];
+extern uint64_t pawn_lastrow[2];
+extern uint64_t pawn_passantrow[2];
+extern uint64_t white_squares;
+extern uint64_t black_squares;
+extern int dist_to_square[64][64];
+extern int dist_to_corn[64];
+extern int dist_to_side[64];
+extern int connected_bits[256];
+extern uint64_t possible_pawn_attack[2][64];
+
+// Bit primitives: four 16-bit table reads at most.
+inline int bitcount(uint64_t b) {
+  return bits_in_16bits[b & 0xffff] + bits_in_16bits[(b >> 16) & 0xffff] +
+         bits_in_16bits[(b >> 32) & 0xffff] + bits_in_16bits[b >> 48];
+}
+
+inline int get_first_bitpos(uint64_t b) {
+  int r = first_bit_in_16bits[b & 0xffff];
+  if (r >= 0) return r;
+  r = first_bit_in_16bits[(b >> 16) & 0xffff];
+  if (r >= 0) return r + 16;
+  r = first_bit_in_16bits[(b >> 32) & 0xffff];
+  if (r >= 0) return r + 32;
+  r = first_bit_in_16bits[b >> 48];
+  if (r >= 0) return r + 48;
+  return -1;
+}
+
+inline int get_last_bitpos(uint64_t b) {
+  int r = last_bit_in_16bits[b >> 48];
+  if (r >= 0) return r + 48;
+  r = last_bit_in_16bits[(b >> 32) & 0xffff];
+  if (r >= 0) return r + 32;
+  r = last_bit_in_16bits[(b >> 16) & 0xffff];
+  if (r >= 0) return r + 16;
+  return last_bit_in_16bits[b & 0xffff];
+}
+
+// Sliding attacks of a piece on sq: one shift, one mask and one table read
+// per line, first blocker of either colour included, own pieces not removed.
+inline uint64_t rank_attacks(const board *b, int sq) {
+  uint64_t occ = b->all_pieces[WHITE] | b->all_pieces[BLACK];
+  return attack.hslider[sq][(occ >> (8 * (sq >> 3))) & 255];
+}
+
+inline uint64_t file_attacks(const board *b, int sq) {
+  uint64_t occ = b->rot90_pieces[WHITE] | b->rot90_pieces[BLACK];
+  return attack.vslider[sq][(occ >> (rotate0to90[sq] & ~7)) & 255];
+}
+
+inline uint64_t diagNE_attacks(const board *b, int sq) {
+  uint64_t occ = b->rotNE_pieces[WHITE] | b->rotNE_pieces[BLACK];
+  return attack.sliderNE[sq][(occ >> rotate0toNE[diagNE_start[sq]]) & ones[diagNE_length[sq]]];
+}
+
+inline uint64_t diagNW_attacks(const board *b, int sq) {
+  uint64_t occ = b->rotNW_pieces[WHITE] | b->rotNW_pieces[BLACK];
+  return attack.sliderNW[sq][(occ >> rotate0toNW[diagNW_start[sq]]) & ones[diagNW_length[sq]]];
+}
+
+// Table fill operations, run once in this order by set_bitboards.
+void set_square();
+void set_lower();
+void set_higher();
+void set_bits_in_16bits();
+void set_first_bit_in_16bits();
+void set_last_bit_in_16bits();
+void set_col_bitboard();
+void set_right_col();
+void set_left_col();
+void set_rotate90to0();
+void set_rotate0to90();
+void set_rotate0toNE();
+void set_rotateNEto0();
+void set_rotate0toNW();
+void set_rotateNWto0();
+void set_row_nbr();
+void set_dist_to_side();
+void set_dist_to_corn();
+void set_dist_to_square();
+void set_adjacent_columns();
+void set_ones();
+void set_pieceval();
+void set_pawn_start();
+void set_pawn_lastrow();
+void set_pawn_passantrow();
+void set_diagNE_length();
+void set_diagNE_start();
+void set_diagNW_length();
+void set_diagNW_start();
+void set_attack_knight();
+void set_attack_king();
+void set_attack_hslider();
+void set_attack_vslider();
+void set_attack_sliderNE();
+void set_attack_sliderNW();
+void set_attack_pawn();
+void set_defense_pawn();
+void set_possible_pawn_attack();
+void set_connected_bits();
+void set_black_and_white_squares();
+void set_promotion_piece();
+void set_bitboards();
+
+// Position setup from a FEN text. On any error prints the error line and
+// leaves the record exactly as it was.
+void set_fen_board(board *b, const char *text);
+
+// Full consistency check of a record (disjoint sets, unions, rotated sets,
+// material, keys recomputed from scratch where they can be). Used by tests
+// and asserted after each make in the checked build.
+bool board_ok(const board *b);

@@ -1,0 +1,92 @@
+// Hashing: Zobrist keys and random numbers, the transposition and refutation
+// tables with the repetition marks of the game, and the pawn table.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+// Zobrist keys; the key of (kind p, colour c, square s) is
+// zobrist[(p * 2 + c) * 64 + s].
+extern uint64_t zobrist[768];
+extern uint64_t zobrist_castling[10];
+extern uint64_t zobrist_passant[64];
+extern uint64_t CHANGE_COLOR;
+
+uint64_t rand64();
+// Draws every key from the library generator, in the fixed order.
+void set_zobrist_keys();
+uint64_t get_zobrist_key_for_board(const board *b);
+uint64_t get_zobrist_pawn_key_for_board(const board *b);
+void init_random_seed();
+int get_random_number(int n);
+
+// Probe results and limits.
+constexpr int NO_HASH_VALUE = 2000000;
+constexpr int HASH_MOVE_FOUND = 2000001;
+constexpr int MATE_LIMIT = 999849;
+
+// Status bits of a hash entry.
+constexpr int HAS_MOVE = 1;
+constexpr int EXACT_VALUE = 4;
+constexpr int UPPER_BOUND = 8;
+constexpr int LOWER_BOUND = 16;
+constexpr int STALE_VALUE = 64;
+
+struct hash_entry {
+  uint64_t key;
+  int32_t value;
+  int8_t depth;
+  uint8_t mark;
+  uint8_t status;
+  uint8_t move_from;
+  uint8_t move_to;
+};
+
+// The pawn record.
+struct pawn_entry {
+  uint64_t key;
+  int32_t value[2];
+  uint64_t passed_files[2];
+  uint64_t weak_files[2];
+  uint64_t holes[2];
+  uint64_t open_files;
+};
+
+constexpr int TRANSP_TABLE_SIZE = 1 << 20;
+constexpr int REF_TABLE_SIZE = 1 << 18;
+constexpr int PAWN_TABLE_SIZE = 1 << 14;
+
+extern hash_entry *transp_table;
+extern hash_entry *ref_table;
+extern pawn_entry *pawn_table;
+extern int hash_probing;
+extern uint8_t sequence;
+
+extern pawn_entry pawn_struct;
+extern int pawn_probes;
+extern int pawn_hits;
+extern int pawn_misses;
+
+void init_hashtables();
+// Releases the three tables (on quit).
+void free_hashtables();
+// Zero-fills all three tables and restarts the age stamp, as after start-up
+// (developer tools that need the same search from run to run).
+void reset_hashtables();
+void turn_on_hash();
+void turn_off_hash();
+void clear_hashtable();
+void prepare_research(int low, int high);
+int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
+void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status);
+int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
+void record_refutation(int8_t depth, const board *b, const move *m, int value, int status);
+int get_refutation_depth(const board *b);
+int get_refutation_status(const board *b);
+void new_position_on_board(const board *b);
+int get_repetitions(const board *b);
+void non_reversible_move();
+
+int probe_pawn_hash(const board *b, pawn_entry *record);
+void record_pawn_hash(const board *b, pawn_entry *record);

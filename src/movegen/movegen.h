@@ -1,0 +1,59 @@
+// Move generation: pseudo-legal generators, move types, the staged move
+// selectors of the search, and attack, defender and check tests.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+// One move-list entry: a piece's square and the destinations not yet handed
+// out. A side has at most 16 pieces in play, but position setup accepts up
+// to 49 (ten of each officer), so lists have room for one entry per square.
+struct piece_moves {
+  uint64_t from_square;
+  uint64_t targets;
+  int piece;
+};
+constexpr int MAX_PIECE_MOVES = 64;
+
+// The move and value of the last cutoff at one remaining depth.
+struct killer_entry {
+  uint64_t from_square;
+  uint64_t to_square;
+  int32_t value;
+};
+
+// Generators: destinations of one piece of the side to move on sq.
+uint64_t generate_pawnmoves(const board *b, int sq);
+uint64_t generate_knight_moves(const board *b, int sq);
+uint64_t generate_horizontal_moves(const board *b, int sq);
+uint64_t generate_vertical_moves(const board *b, int sq);
+uint64_t generate_NEdiag_moves(const board *b, int sq);
+uint64_t generate_NWdiag_moves(const board *b, int sq);
+// Writes the king bitboard for a moment during the castling tests and
+// restores it before returning.
+uint64_t generate_kingmoves(board *b, int sq);
+
+// Fills list (room for MAX_PIECE_MOVES) and *count; returns -1 when a piece
+// of the side to move can capture the opponent's king, else 0.
+int generate_moves(board *b, piece_moves *list, int *count);
+
+// Move types of one (origin, piece, destination) triple; to is one bit.
+int get_movetype(const board *b, int from, int piece, uint64_t to);
+int get_pawnmove_movetype(const board *b, int from, uint64_t to);
+int get_kingmove_movetype(const board *b, uint64_t to);
+int get_othermove_movetype(const board *b, uint64_t to);
+
+// Attack analysis.
+uint64_t get_defending_squares(const board *b, int color);
+int get_number_of_defenders(const board *b, int color, uint64_t target);
+// 1 when the king of the side to move is attacked; flips color_to_move for
+// the duration of the call and restores it.
+int in_check(board *b);
+
+// Staged selectors.
+int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
+                  int *tt_result, move *tt_move, killer_entry *killer, move *out, int *stage,
+                  int iteration_depth, int depth);
+int get_next_quiet_move(board *b, piece_moves *list, int count, move *out, int *stage);
+int get_next_root_move(board *b, move *root_list, int count, int *stage, int *searched);

@@ -1,0 +1,41 @@
+// Move notation, test suites and opening book: coordinate and SAN moves,
+// EPD records, the test-suite runner and the book.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+// Coordinate notation.
+int str2move(const char *text, const board *b, move *m);
+void move2str(int color, move m, char *out);
+
+// SAN; text is cut in place at the first of "+!?#".
+int san2move(char *text, const board *b, move *m);
+
+// EPD records.
+struct epd_operation {
+  std::string opcode;
+  int operand_count = 0;
+  std::vector<std::string> operands;
+};
+
+struct epd_operations {
+  int operation_count = 0;
+  std::vector<epd_operation> operations;
+};
+
+// Sets *b from an EPD line; returns its operations, or nullptr when they
+// cannot be read (the position is still set) or the position is invalid
+// (the board is left as it was).
+std::unique_ptr<epd_operations> set_epd_board(board *b, const char *line);
+std::unique_ptr<epd_operations> get_epd_operations(const char *text);
+void free_epd_operations(std::unique_ptr<epd_operations> &list);
+
+// Runs the EPD file named from the eleventh character of line.
+void testsuite(board *b, const char *line, int depth);
+
+// Opening book "openings.bok": 1 with *m filled, 0 with *use_book cleared.
+int bookmove(int *use_book, const board *b, move *m);

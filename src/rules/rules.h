@@ -1,0 +1,26 @@
+// Move execution and game rules: copy-make of moves and null moves, legality
+// of a given move, mate, stalemate and the draw rules.
+#pragma once
+
+#include "board/board.h"
+
+// Game-end codes.
+constexpr int GAME_GOES_ON = 0;
+constexpr int STALEMATE = 1;
+constexpr int CHECKMATE = 2;
+constexpr int FIFTY_MOVE_RULE = 3;
+constexpr int INSUFFICIENT_MATERIAL = 4;
+constexpr int REPETITION = 5;
+
+// Copies *old into *nw and applies m there; only the low 8 bits of depth are
+// used (capture and promotion credit).
+void makemove(const board *old, board *nw, move m, int depth);
+void make_nullmove(const board *old, board *nw);
+
+// The score of a draw.
+constexpr int draw_score() { return 0; }
+
+// 1 if m is legal in *b (an under-promotion is judged by its queen twin).
+int legal_move(move m, const board *b);
+// One of the game-end codes.
+int game_ended(const board *b);

@@ -1,0 +1,42 @@
+// Search: iterative deepening with aspiration windows, alpha-beta,
+// quiescence, and the work before and after each search.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+
+constexpr int INFINITE_SCORE = 1000000;
+constexpr int ILLEGAL_SCORE = 500000;
+constexpr int MAX_NODE = 1;
+constexpr int MIN_NODE = 2;
+
+extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;
+extern int abort_search;
+extern int visited_nodes;
+extern int node_count_at_last_check;
+extern int quiescence_nodes;
+extern int probes;
+extern int sc_hits;
+extern int m_hits;
+extern int b_hits;
+extern int misses;
+extern int cutoffs;
+extern int cutoffs_first;
+extern int zugswang;
+extern int searches;
+extern int search_depth;
+extern int tot_probes;
+extern int tot_hits;
+// One killer record per remaining depth, allocated per search.
+extern killer_entry *killers;
+
+int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth,
+              int iteration_depth, int null_allowed);
+int quiescence(board *b, int color, int node_type, int alpha, int beta);
+void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int max_depth);
+int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
+               int *research_count);
+void preanalysis(board *b, move **root_list, int *n);
+void postanalysis(board *b, move **root_list, int n, move *chosen);

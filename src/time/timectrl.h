@@ -1,0 +1,47 @@
+// Time control: the two clocks, the time budget of a move and the decision
+// to stop thinking.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+constexpr int TC_CONVENTIONAL = 1;
+constexpr int TC_INCREMENT = 2;
+constexpr int TC_SUDDEN_DEATH = 3;
+
+constexpr int CLOCK_NORMAL = 0;
+constexpr int CLOCK_FIXED_TIME = 1;
+
+extern int own_time;
+extern int opp_time;
+extern int own_checkpoint_time;
+extern int opp_checkpoint_time;
+extern int new_level_checkpoint;
+extern int timectrl;
+extern int moves_per_timecontrol;
+extern int base;
+extern int increment;
+extern int clock_mode;
+extern int fixed_thinking_time;
+extern int time_per_move;
+extern int total_nbr_moves;
+extern int at_move;
+extern int nbr_researches_at_curr_level;
+extern int64_t vain_thinking;
+
+void start_own_clock();
+void stop_own_clock();
+void start_opp_clock();
+void stop_opp_clock();
+void level_completed();
+void set_clock_mode(int mode);
+int get_clock_mode();
+void set_fixed_thinking_time(int ms);
+void set_nbr_moves(int n);
+void set_time_per_move(const board *b);
+int time_is_up(int depth, int in_search);
+void print_elapsed_time();
+int get_checkpoint_time();
+int time_elapsed(int timestamp);
+void showtime(int engine_color);
