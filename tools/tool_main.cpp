@@ -1,0 +1,26 @@
+// korvalis-tool: developer commands (perft, eval, bench, epdcheck).
+#include <cstdio>
+#include <cstring>
+
+#include "tool.h"
+
+static void usage() {
+  std::fprintf(stderr,
+               "usage: korvalis-tool perft FEN DEPTH [divide]\n"
+               "       korvalis-tool eval FEN [verbose]\n"
+               "       korvalis-tool bench [DEPTH]\n"
+               "       korvalis-tool epdcheck FILE\n");
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    usage();
+    return 2;
+  }
+  if (std::strcmp(argv[1], "perft") == 0) return tool_perft(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "eval") == 0) return tool_eval(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "bench") == 0) return tool_bench(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "epdcheck") == 0) return tool_epdcheck(argc - 1, argv + 1);
+  usage();
+  return 2;
+}
