@@ -7,14 +7,14 @@
 #include "board/board.h"
 
 // One move-list entry: a piece's square and the destinations not yet handed
-// out. A side has at most 16 pieces in play, but position setup accepts up
-// to 49 (ten of each officer), so lists have room for one entry per square.
+// out. Position setup refuses more than 16 pieces of a colour, so a list of
+// 16 entries always has room.
 struct piece_moves {
   uint64_t from_square;
   uint64_t targets;
   int piece;
 };
-constexpr int MAX_PIECE_MOVES = 64;
+constexpr int MAX_PIECE_MOVES = 16;
 
 // The move and value of the last cutoff at one remaining depth.
 struct killer_entry {

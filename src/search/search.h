@@ -12,23 +12,24 @@ constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
 
+// Counters that can pass 2^31 in long runs are 64-bit.
 extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;
 extern int abort_search;
-extern int visited_nodes;
-extern int node_count_at_last_check;
-extern int quiescence_nodes;
+extern int64_t visited_nodes;
+extern int64_t node_count_at_last_check;
+extern int64_t quiescence_nodes;
 extern int probes;
 extern int sc_hits;
 extern int m_hits;
 extern int b_hits;
 extern int misses;
-extern int cutoffs;
-extern int cutoffs_first;
+extern int64_t cutoffs;
+extern int64_t cutoffs_first;
 extern int zugswang;
 extern int searches;
-extern int search_depth;
-extern int tot_probes;
-extern int tot_hits;
+extern int64_t search_depth;
+extern int64_t tot_probes;
+extern int64_t tot_hits;
 // One killer record per remaining depth, allocated per search.
 extern killer_entry *killers;
 
