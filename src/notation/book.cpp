@@ -1,0 +1,95 @@
+// The opening book "openings.bok": one opening line per entry, written as
+// consecutive four-character coordinate moves (e2e4e7e5g1f3...). The engine
+// plays the next move of a line, chosen at random among the lines that
+// begin with the moves of the game so far.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "hash/hash.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
+
+int book_game_from_start = 1;
+
+// The line buffer of an entry holds 199 characters; longer entries are
+// read whole and passed over.
+static constexpr size_t MAX_BOOK_ENTRY = 199;
+
+// The set of two squares (the same square twice gives one).
+static constexpr uint64_t square_bits(int a, int b) { return (1ULL << a) | (1ULL << b); }
+
+void set_book_game_start(const board *b) {
+  static constexpr uint64_t start_pieces[2][6] = {
+      {0x00FF000000000000ULL, square_bits(57, 62), square_bits(58, 61), square_bits(56, 63),
+       square_bits(59, 59), square_bits(60, 60)},
+      {0x000000000000FF00ULL, square_bits(1, 6), square_bits(2, 5), square_bits(0, 7),
+       square_bits(3, 3), square_bits(4, 4)}};
+  int same = b->move_number == 0 && b->color_to_move == WHITE && b->passant == 0 &&
+             b->castling[WHITE] == (QUEEN_SIDE | KING_SIDE) &&
+             b->castling[BLACK] == (QUEEN_SIDE | KING_SIDE);
+  for (int c = 0; c < 2 && same; c++)
+    for (int p = PAWN; p <= KING && same; p++)
+      if (b->pieces[c][p] != start_pieces[c][p]) same = 0;
+  book_game_from_start = same;
+}
+
+// Step 2: does the entry continue the game held in the history?
+static bool entry_fits(const std::string &entry, int move_number) {
+  if (entry.size() > MAX_BOOK_ENTRY) return false;
+  if (entry.size() <= 4 * static_cast<size_t>(move_number)) return false;
+  char text[8];
+  for (int i = 0; i < move_number; i++) {
+    move2str(i % 2, historik[i], text);
+    if (entry.compare(4 * static_cast<size_t>(i), 4, text, 4) != 0) return false;
+  }
+  return true;
+}
+
+int bookmove(int *use_book, const board *b, move *m) {
+  // Lines start at the start position, so the book has nothing to say about
+  // a game that began elsewhere, or whose history is not there.
+  if (!book_game_from_start || b->move_number < 0 ||
+      (b->move_number > 0 && (historik == nullptr || b->move_number > hlistsize))) {
+    *use_book = 0;
+    return 0;
+  }
+
+  // Step 1.
+  std::ifstream file("openings.bok");
+  if (!file) {
+    infolog("Could not open book file.");
+    std::fprintf(stderr, "Could not open book file.\n");
+    *use_book = 0;
+    return 0;
+  }
+
+  // Steps 2 and 3: the entries that continue the game, in file order. Only
+  // entries actually read take part.
+  std::vector<std::string> fitting;
+  std::string entry;
+  for (int i = 0; i < BOOK_ENTRIES && file >> entry; i++)
+    if (entry_fits(entry, b->move_number)) fitting.push_back(entry);
+  file.close();
+
+  // Step 4.
+  if (fitting.empty()) {
+    *use_book = 0;
+    return 0;
+  }
+
+  // Step 5: lines that continue the same way are chosen in proportion to how
+  // often they occur.
+  const std::string &chosen = fitting[get_random_number(static_cast<int>(fitting.size()) - 1)];
+
+  // Step 7: the next move of the chosen line, played only if it is a legal
+  // move here.
+  std::string text = chosen.substr(4 * static_cast<size_t>(b->move_number), 4);
+  if (!str2move(text.c_str(), b, m) || !legal_move(*m, b)) {
+    *use_book = 0;
+    return 0;
+  }
+  return *use_book;
+}
