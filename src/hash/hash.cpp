@@ -1,0 +1,276 @@
+// The transposition and refutation tables, the open marks of the game's
+// positions, and the start-up of all three hash tables.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "hash/hash.h"
+#include "rules/rules.h"
+#include "search/search.h"
+
+hash_entry *transp_table = nullptr;
+hash_entry *ref_table = nullptr;
+pawn_entry *pawn_table = nullptr;
+int hash_probing = 1;
+uint8_t sequence = 0;
+
+static inline hash_entry *transp_slot(uint64_t key) {
+  return &transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)];
+}
+
+static inline hash_entry *ref_slot(uint64_t key) {
+  return &ref_table[static_cast<uint32_t>(key) & (REF_TABLE_SIZE - 1)];
+}
+
+// Slot 0 of the pawn table answers every position without pawns (pawn key
+// 0); it holds what the pawn analysis gives for no pawns: nothing scored,
+// nothing passed or weak, every file open.
+static void store_pawnless_record() {
+  pawn_entry &e = pawn_table[0];
+  std::memset(&e, 0, sizeof e);
+  e.open_files = ~static_cast<uint64_t>(0);
+}
+
+void init_hashtables() {
+  free_hashtables();
+  // Step 1: the three tables, zero-filled. calloc hands out untouched zero
+  // pages, so start-up does not pay for the 31 MB.
+  ref_table = static_cast<hash_entry *>(std::calloc(REF_TABLE_SIZE, sizeof(hash_entry)));
+  transp_table = static_cast<hash_entry *>(std::calloc(TRANSP_TABLE_SIZE, sizeof(hash_entry)));
+  pawn_table = static_cast<pawn_entry *>(std::calloc(PAWN_TABLE_SIZE, sizeof(pawn_entry)));
+  if (ref_table == nullptr || transp_table == nullptr || pawn_table == nullptr) {
+    std::fprintf(stderr, "Could not allocate the hash tables (%zu kb).\n",
+                 (REF_TABLE_SIZE * sizeof(hash_entry) + TRANSP_TABLE_SIZE * sizeof(hash_entry) +
+                  PAWN_TABLE_SIZE * sizeof(pawn_entry)) / 1024);
+    free_hashtables();
+    std::exit(1);
+  }
+  // Steps 2 to 4: sequence 255 followed by clear_hashtable wipes the
+  // refutation keys and marks and leaves sequence at 1; every transposition
+  // mark is to be 0. On freshly zeroed tables all of that already holds.
+  sequence = 1;
+  hash_probing = 1;
+  store_pawnless_record();
+  // Step 5: the keys.
+  set_zobrist_keys();
+  // Step 6: the sizes, fixed numbers.
+  std::printf("size of refutation table = %d kb\n", 6144);
+  std::printf("size of transposition table = %d kb\n", 24576);
+  std::printf("size of pawn hashtable = %d kb\n", 1152);
+}
+
+void free_hashtables() {
+  std::free(ref_table);
+  std::free(transp_table);
+  std::free(pawn_table);
+  ref_table = nullptr;
+  transp_table = nullptr;
+  pawn_table = nullptr;
+}
+
+void reset_hashtables() {
+  std::memset(ref_table, 0, REF_TABLE_SIZE * sizeof(hash_entry));
+  std::memset(transp_table, 0, TRANSP_TABLE_SIZE * sizeof(hash_entry));
+  std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
+  sequence = 1;
+  hash_probing = 1;
+  store_pawnless_record();
+}
+
+void turn_on_hash() { hash_probing = 1; }
+
+void turn_off_hash() { hash_probing = 0; }
+
+void clear_hashtable() {
+  if (sequence != 255) {
+    sequence++;
+    return;
+  }
+  sequence = 1;
+  for (int i = 0; i < REF_TABLE_SIZE; i++) {
+    ref_table[i].key = 0;
+    ref_table[i].mark = 0;
+  }
+}
+
+void prepare_research(int low, int high) {
+  for (int i = 0; i < REF_TABLE_SIZE; i++) {
+    hash_entry &e = ref_table[i];
+    if (e.value < low || e.value > high) e.status |= STALE_VALUE;
+  }
+  for (int i = 0; i < TRANSP_TABLE_SIZE; i++) {
+    hash_entry &e = transp_table[i];
+    if (e.value < low || e.value > high) e.status |= STALE_VALUE;
+  }
+}
+
+// Mate scores are kept as bounds only, at the edge of the mate range: a
+// mate found at one distance from the root is not exact at another. Returns
+// the status byte to store and sets *value to the value to store; a byte of
+// 0 means the old value stays.
+static inline int apply_mate_rule(int status, int *value) {
+  if (*value < -MATE_LIMIT) {
+    if (status & LOWER_BOUND) return 0;
+    *value = -(MATE_LIMIT + 1);
+    return (status | UPPER_BOUND) & ~(EXACT_VALUE | LOWER_BOUND);
+  }
+  if (*value > MATE_LIMIT) {
+    if (status & UPPER_BOUND) return 0;
+    *value = MATE_LIMIT + 1;
+    return (status | LOWER_BOUND) & ~(EXACT_VALUE | UPPER_BOUND);
+  }
+  return status;
+}
+
+int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
+                        int *best) {
+  if (hash_probing == 0) return NO_HASH_VALUE;
+  hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key) {
+    // Take over a slot nobody holds open; its old content is replaced when
+    // the node closes.
+    if (e->mark == 0) {
+      e->key = b->hash_key;
+      e->mark = 1;
+    }
+    return NO_HASH_VALUE;
+  }
+  // Open twice: a repetition.
+  if (e->mark >= 2) return draw_score();
+  // Open once, in the game or on the path: search it again without using
+  // what is stored; one more occurrence below scores as a draw.
+  if (e->mark == 1) {
+    e->mark = 2;
+    return NO_HASH_VALUE;
+  }
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      if (e->value < *best) *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      if (e->value > *best) *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  e->mark = 1;
+  if (e->status & HAS_MOVE) {
+    move_out->from_square = square[e->move_from];
+    move_out->to_square = square[e->move_to];
+    return HASH_MOVE_FOUND;
+  }
+  return NO_HASH_VALUE;
+}
+
+void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value,
+                         int status) {
+  if (hash_probing == 0) return;
+  hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key) return;
+  int byte = status;
+  // A move with an empty origin or destination set cannot be stored (its
+  // square index would point off the board).
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  }
+  int stored = value;
+  byte = apply_mate_rule(byte, &stored);
+  if (byte != 0 || (value >= -MATE_LIMIT && value <= MATE_LIMIT)) e->value = stored;
+  // The node is closed. The count never goes below 0, should a close come
+  // without its probe.
+  if (e->mark > 0) e->mark--;
+  e->depth = depth;
+  e->status = static_cast<uint8_t>(byte);
+  if (abort_search) e->status = 0;
+}
+
+int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
+                     int *best) {
+  if (hash_probing == 0) return NO_HASH_VALUE;
+  hash_entry *e = ref_slot(b->hash_key);
+  if (e->key != b->hash_key) return NO_HASH_VALUE;
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  if (e->status == 0) return NO_HASH_VALUE;
+  move_out->from_square = square[e->move_from];
+  move_out->to_square = square[e->move_to];
+  return HASH_MOVE_FOUND;
+}
+
+void record_refutation(int8_t depth, const board *b, const move *m, int value, int status) {
+  if (hash_probing == 0 || abort_search) return;
+  // A refutation is a move; one without squares is not kept.
+  if (m->from_square == 0 || m->to_square == 0) return;
+  hash_entry *e = ref_slot(b->hash_key);
+  // A deeper cutoff of this search, still usable, keeps its slot.
+  if (e->depth > depth && e->mark >= sequence && e->status != 0) return;
+  e->key = b->hash_key;
+  e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+  e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  int stored = value;
+  int byte = apply_mate_rule(status, &stored);
+  if (byte != 0 || (value >= -MATE_LIMIT && value <= MATE_LIMIT)) e->value = stored;
+  e->status = static_cast<uint8_t>(byte);
+  e->depth = depth;
+  e->mark = sequence;
+}
+
+int get_refutation_depth(const board *b) {
+  if (hash_probing == 0) return 0;
+  const hash_entry *e = ref_slot(b->hash_key);
+  if (e->key == b->hash_key) return static_cast<uint8_t>(e->depth);
+  std::printf("DEPTH NOT FOUND!\n");
+  std::exit(1);
+}
+
+int get_refutation_status(const board *b) {
+  if (hash_probing == 0) return 0;
+  const hash_entry *e = ref_slot(b->hash_key);
+  if (e->key == b->hash_key) return e->status;
+  std::printf("STATUS NOT FOUND!\n");
+  std::exit(1);
+}
+
+void new_position_on_board(const board *b) {
+  hash_entry *e = transp_slot(b->hash_key);
+  if (e->key == b->hash_key) {
+    if (e->mark < 255) e->mark++;
+  } else if (e->mark == 0) {
+    // The slot changes owner: what it stored belongs to another position.
+    e->key = b->hash_key;
+    e->mark = 1;
+    e->status = 0;
+  } else {
+    infolog("Already open position in game tree.");
+  }
+}
+
+int get_repetitions(const board *b) {
+  const hash_entry *e = transp_slot(b->hash_key);
+  return e->key == b->hash_key ? e->mark : 0;
+}
+
+void non_reversible_move() {
+  // Only entries that carry a mark are written, so pages never touched stay
+  // untouched.
+  for (int i = 0; i < TRANSP_TABLE_SIZE; i++)
+    if (transp_table[i].mark != 0) transp_table[i].mark = 0;
+}
