@@ -16,6 +16,11 @@ pawn_entry *pawn_table = nullptr;
 int hash_probing = 1;
 uint8_t sequence = 0;
 
+// False while no transposition entry can carry a mark (after start-up, a
+// reset, or a clearing of the marks): clearing them again is then free, so
+// the position setup at start-up does not walk the untouched table.
+static bool marks_may_be_set = false;
+
 static inline hash_entry *transp_slot(uint64_t key) {
   return &transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)];
 }
@@ -52,6 +57,7 @@ void init_hashtables() {
   // mark is to be 0. On freshly zeroed tables all of that already holds.
   sequence = 1;
   hash_probing = 1;
+  marks_may_be_set = false;
   store_pawnless_record();
   // Step 5: the keys.
   set_zobrist_keys();
@@ -76,6 +82,7 @@ void reset_hashtables() {
   std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
   sequence = 1;
   hash_probing = 1;
+  marks_may_be_set = false;
   store_pawnless_record();
 }
 
@@ -134,6 +141,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     if (e->mark == 0) {
       e->key = b->hash_key;
       e->mark = 1;
+      marks_may_be_set = true;
     }
     return NO_HASH_VALUE;
   }
@@ -159,6 +167,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     }
   }
   e->mark = 1;
+  marks_may_be_set = true;
   if (e->status & HAS_MOVE) {
     move_out->from_square = square[e->move_from];
     move_out->to_square = square[e->move_to];
@@ -251,6 +260,7 @@ int get_refutation_status(const board *b) {
 
 void new_position_on_board(const board *b) {
   hash_entry *e = transp_slot(b->hash_key);
+  marks_may_be_set = true;
   if (e->key == b->hash_key) {
     if (e->mark < 255) e->mark++;
   } else if (e->mark == 0) {
@@ -269,8 +279,10 @@ int get_repetitions(const board *b) {
 }
 
 void non_reversible_move() {
+  if (!marks_may_be_set) return;
   // Only entries that carry a mark are written, so pages never touched stay
   // untouched.
   for (int i = 0; i < TRANSP_TABLE_SIZE; i++)
     if (transp_table[i].mark != 0) transp_table[i].mark = 0;
+  marks_may_be_set = false;
 }

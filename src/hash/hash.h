@@ -84,6 +84,9 @@ int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, i
 void record_refutation(int8_t depth, const board *b, const move *m, int value, int status);
 int get_refutation_depth(const board *b);
 int get_refutation_status(const board *b);
+// Open marks of transp_table are set only through new_position_on_board and
+// probe_transposition (non_reversible_move skips its walk while none can be
+// set), so nothing else may write a mark.
 void new_position_on_board(const board *b);
 int get_repetitions(const board *b);
 void non_reversible_move();
