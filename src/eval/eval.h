@@ -1,7 +1,10 @@
 // Evaluation: the static value of a position.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
+#include "hash/hash.h"
 
 // Endgame classes set by the search preparation.
 constexpr int NO_ENDGAME = 0;
@@ -24,3 +27,28 @@ extern const int king_reach_late[64];
 int eval(int color, const board *b);
 void eval_pawn_structure(const board *b, int *white_score, int *black_score);
 void eval_piece_placement(const board *b, int *white_score, int *black_score);
+
+// The pawn analysis itself, without the pawn table: fills every field of
+// *record but the key from the two pawn sets.
+void analyse_pawn_structure(uint64_t white_pawns, uint64_t black_pawns, pawn_entry *record);
+
+// Root preparation the evaluation depends on: the root material
+// (presearch_pieceval, presearch_pawnval) and the endgame classification,
+// printing its line. Run by the search before every search.
+void prepare_evaluation(const board *b);
+// 1 when either side has at most one knight, bishop, rook or queen: null
+// moves are then unsafe.
+int zugswang_for(const board *b);
+
+// The terms of eval, per colour, for the developer tool.
+struct eval_terms {
+  int material[2];
+  int trade[2];
+  int depth_credit[2];
+  int castling[2];
+  int pawn_structure[2];
+  int piece_placement[2];
+  int endgame[2];
+};
+// Fills *t and returns the same value as eval(color, b).
+int eval_breakdown(int color, const board *b, eval_terms *t);

@@ -1,0 +1,52 @@
+// Preparation of the evaluation at the root of a search: the root material
+// that the trade terms measure against, and the endgame classification.
+#include <cstdio>
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+// Knights, bishops, rooks and queens of colour c.
+static int officers(const board *b, int c) {
+  return bitcount(b->pieces[c][KNIGHT] | b->pieces[c][BISHOP] | b->pieces[c][ROOK] | b->pieces[c][QUEEN]);
+}
+
+int zugswang_for(const board *b) {
+  return officers(b, WHITE) <= 1 || officers(b, BLACK) <= 1 ? 1 : 0;
+}
+
+void prepare_evaluation(const board *b) {
+  // Step 2: the root material, counted afresh.
+  for (int c = 0; c < 2; c++) {
+    const uint64_t *p = b->pieces[c];
+    presearch_pawnval[c] = 100 * bitcount(p[PAWN]);
+    presearch_pieceval[c] = 10000 * bitcount(p[KING]) + 500 * bitcount(p[ROOK]) +
+                            900 * bitcount(p[QUEEN]) + 300 * (bitcount(p[KNIGHT]) + bitcount(p[BISHOP]));
+  }
+
+  // Step 4: classify the endgame. A lone rook or queen against a side
+  // without pieces (pawns not counted) is a mating endgame; a lone minor
+  // piece falls through to the material test.
+  const int pw = officers(b, WHITE);
+  const int pb = officers(b, BLACK);
+  if ((pw == 0 && pb == 1) || (pb == 0 && pw == 1)) {
+    const int c = pw == 1 ? WHITE : BLACK;
+    if (b->pieces[c][ROOK]) {
+      endgame = KRK;
+      std::puts("KRK-endgame");
+      return;
+    }
+    if (b->pieces[c][QUEEN]) {
+      endgame = KQK;
+      std::puts("KQK-endgame");
+      return;
+    }
+  }
+  const int mw = b->material[WHITE];
+  const int mb = b->material[BLACK];
+  if (mw + mb <= 21800 || mw <= 10500 || mb <= 10500) {
+    endgame = UNKNOWN_ENDGAME;
+    std::puts("UNKNOWN_ENDGAME");
+  } else {
+    endgame = NO_ENDGAME;
+  }
+}
