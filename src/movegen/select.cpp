@@ -1,0 +1,310 @@
+// Staged move selection. The search never sorts its moves: a selector hands
+// out one move per call, following a fixed sequence of stages, and keeps its
+// whole progress in a stage counter owned by the caller. The node selectors
+// take moves out of the generated list by clearing destination bits, so no
+// move is handed out twice and nothing else has to be remembered.
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+// Opponent pieces that count as peers of a moving piece: knights and bishops
+// are peers of each other, every other kind only of its own kind.
+inline uint64_t peers_of(const board *b, int opponent, int piece) {
+  if (piece == KNIGHT || piece == BISHOP)
+    return b->pieces[opponent][KNIGHT] | b->pieces[opponent][BISHOP];
+  return b->pieces[opponent][piece];
+}
+
+// The side's attackers of t outnumber the opponent's.
+inline bool count_favours(const board *b, int side, int opponent, uint64_t t) {
+  return get_number_of_defenders(b, side, t) > get_number_of_defenders(b, opponent, t);
+}
+
+inline uint64_t lowest(uint64_t set) { return set & (0 - set); }
+
+// Fills *out with the move (entry, t), takes t out of the entry's targets.
+inline int hand_out(const board *b, piece_moves *entry, uint64_t t, move *out) {
+  out->from_square = entry->from_square;
+  out->to_square = t;
+  out->piece = entry->piece;
+  out->type = get_movetype(b, get_first_bitpos(entry->from_square), entry->piece, t);
+  entry->targets &= ~t;
+  return 1;
+}
+
+// The squares a piece of kind piece would bear on from square t, with the
+// occupancy as it stands (the piece still on its origin square).
+inline uint64_t attacks_from(const board *b, int side, int piece, int t) {
+  switch (piece) {
+    case PAWN:
+      return attack.pawn[side][t];
+    case KNIGHT:
+      return attack.knight[t];
+    case BISHOP:
+      return diagNE_attacks(b, t) | diagNW_attacks(b, t);
+    case ROOK:
+      return rank_attacks(b, t) | file_attacks(b, t);
+    case QUEEN:
+      return rank_attacks(b, t) | file_attacks(b, t) | diagNE_attacks(b, t) | diagNW_attacks(b, t);
+    default:
+      return attack.king[t];
+  }
+}
+
+// Hash move: the first entry holding its origin and destination.
+inline int hand_out_hash_move(const board *b, piece_moves *list, int count, const move *hm, move *out) {
+  for (int i = 0; i < count; i++) {
+    if ((list[i].from_square & hm->from_square) && (list[i].targets & hm->to_square)) {
+      hand_out(b, &list[i], hm->to_square, out);
+      out->from_square = hm->from_square;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Captures of a more valuable piece: victims from the queen down, the
+// capturing entries in list order (cheaper kinds first).
+inline int capture_stage_more_valuable(const board *b, piece_moves *list, int count, int opponent, move *out) {
+  for (int v = QUEEN; v >= KNIGHT; v--) {
+    const uint64_t victims = b->pieces[opponent][v];
+    for (int i = 0; i < count && list[i].piece < v; i++) {
+      const uint64_t hit = list[i].targets & victims;
+      if (pieceval[list[i].piece] < pieceval[v] && hit) return hand_out(b, &list[i], lowest(hit), out);
+    }
+  }
+  return 0;
+}
+
+// Equal captures on a square the side bears on more often: one candidate
+// square per entry.
+inline int capture_stage_equal(const board *b, piece_moves *list, int count, int side, int opponent, move *out) {
+  for (int i = 0; i < count; i++) {
+    const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
+    if (hit) {
+      const uint64_t t = lowest(hit);
+      if (count_favours(b, side, opponent, t)) return hand_out(b, &list[i], t, out);
+    }
+  }
+  return 0;
+}
+
+// Captures of a less valuable piece on a square the side bears on more
+// often: one candidate square per victim kind.
+inline int capture_stage_less_valuable(const board *b, piece_moves *list, int count, int side, int opponent,
+                                       move *out) {
+  for (int i = 0; i < count; i++) {
+    if (list[i].piece == PAWN) continue;
+    for (int j = PAWN; j < list[i].piece; j++) {
+      const uint64_t hit = list[i].targets & b->pieces[opponent][j];
+      if (hit) {
+        const uint64_t t = lowest(hit);
+        if (count_favours(b, side, opponent, t)) return hand_out(b, &list[i], t, out);
+      }
+    }
+  }
+  return 0;
+}
+
+// A piece of the side that the opponent attacks and the side does not defend.
+inline uint64_t hanging_pieces(const board *b, int side, uint64_t opponent_attacks) {
+  return b->all_pieces[side] & opponent_attacks & ~get_defending_squares(b, side);
+}
+
+// The opponent's piece kind on a one-bit square, or -1.
+inline int victim_kind(const board *b, int opponent, uint64_t t) {
+  for (int k = PAWN; k <= KING; k++)
+    if (b->pieces[opponent][k] & t) return k;
+  return -1;
+}
+
+}  // namespace
+
+int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move *ref_move, int *tt_result,
+                  move *tt_move, killer_entry *killer, move *out, int *stage, int iteration_depth, int depth) {
+  const int side = b->color_to_move;
+  const int opponent = 1 - side;
+  for (;;) {
+    switch (*stage) {
+      case 0:  // refutation move
+        *stage = 1;
+        if (*ref_result == HASH_MOVE_FOUND) {
+          if (hand_out_hash_move(b, list, count, ref_move, out)) return 1;
+          infolog("REF-HASHMOVE NOT FOUND.");
+        }
+        break;
+      case 1:  // transposition move
+        *stage = 2;
+        if (*tt_result == HASH_MOVE_FOUND) {
+          if (hand_out_hash_move(b, list, count, tt_move, out)) return 1;
+          const bool dealt_with = *ref_result == HASH_MOVE_FOUND && ref_move->from_square == tt_move->from_square &&
+                                  ref_move->to_square == tt_move->to_square;
+          if (!dealt_with) infolog("TRANSP-HASHMOVE NOT FOUND.");
+        }
+        break;
+      case 2:
+        if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
+        *stage = 3;
+        break;
+      case 3:
+        if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
+        *stage = 4;
+        break;
+      case 4:
+        if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
+        *stage = 5;
+        break;
+      case 5: {  // one move for a threatened piece
+        *stage = 6;
+        const uint64_t opponent_attacks = get_defending_squares(b, opponent);
+        const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
+        if (!hanging) break;
+        // (a) move a hanging piece to a square the opponent does not attack
+        for (int i = count - 1; i >= 0; i--) {
+          const uint64_t safe = list[i].targets & ~opponent_attacks;
+          if ((list[i].from_square & hanging) && safe) return hand_out(b, &list[i], lowest(safe), out);
+        }
+        // (b) cover a hanging piece
+        for (int i = 0; i < count; i++) {
+          for (uint64_t rest = list[i].targets; rest; rest &= rest - 1) {
+            const int t = get_first_bitpos(rest);
+            if (attacks_from(b, side, list[i].piece, t) & hanging) return hand_out(b, &list[i], square[t], out);
+          }
+        }
+        break;
+      }
+      case 6:  // killer move; once handed out it is no longer among the targets
+        for (int i = 0; i < count; i++) {
+          if ((list[i].from_square & killer->from_square) && (list[i].targets & killer->to_square))
+            return hand_out(b, &list[i], list[i].targets & killer->to_square, out);
+        }
+        *stage = 7;
+        break;
+      case 7:  // remaining equal captures
+        for (int i = 0; i < count; i++) {
+          const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
+          if (hit) return hand_out(b, &list[i], lowest(hit), out);
+        }
+        *stage = 8;
+        break;
+      case 8: {  // quiet moves (en passant and pushing promotions included)
+        const uint64_t free_squares = ~b->all_pieces[opponent];
+        for (int i = 0; i < count; i++) {
+          const uint64_t quiet = list[i].targets & free_squares;
+          if (quiet) return hand_out(b, &list[i], lowest(quiet), out);
+        }
+        *stage = 9;
+        break;
+      }
+      case 9:  // the rest: losing captures, dropped near the leaves of deep iterations
+        if (iteration_depth > 2 && depth <= 2) {
+          *stage = 10;
+          return 0;
+        }
+        for (int i = 0; i < count; i++)
+          if (list[i].targets) return hand_out(b, &list[i], lowest(list[i].targets), out);
+        *stage = 10;
+        return 0;
+      default:
+        return 0;
+    }
+  }
+}
+
+int get_next_quiet_move(board *b, piece_moves *list, int count, move *out, int *stage) {
+  const int side = b->color_to_move;
+  const int opponent = 1 - side;
+  for (;;) {
+    switch (*stage) {
+      case 0:
+        if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
+        *stage = 1;
+        break;
+      case 1:
+        if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
+        *stage = 2;
+        break;
+      case 2:
+        if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
+        *stage = 3;
+        return 0;
+      default:
+        return 0;
+    }
+  }
+}
+
+int get_next_root_move(board *b, move *root_list, int count, int *stage, int *searched) {
+  const int side = b->color_to_move;
+  const int opponent = 1 - side;
+  for (;;) {
+    switch (*stage) {
+      case 0:  // captures of a more valuable piece, in list order
+        for (int i = 0; i < count; i++) {
+          if (searched[i] || root_list[i].piece > ROOK) continue;
+          const int mover = root_list[i].piece;
+          for (int v = QUEEN; v > mover; v--) {
+            if ((b->pieces[opponent][v] & root_list[i].to_square) && pieceval[mover] < pieceval[v]) return i;
+          }
+        }
+        *stage = 1;
+        break;
+      case 1:  // equal captures that the count favours
+        for (int i = 0; i < count; i++) {
+          if (searched[i]) continue;
+          const uint64_t t = root_list[i].to_square;
+          if ((peers_of(b, opponent, root_list[i].piece) & t) && count_favours(b, side, opponent, t)) return i;
+        }
+        *stage = 2;
+        break;
+      case 2:  // captures of a less valuable piece that the count favours
+        for (int i = 0; i < count; i++) {
+          if (searched[i] || root_list[i].piece == PAWN) continue;
+          const uint64_t t = root_list[i].to_square;
+          const int victim = victim_kind(b, opponent, t);
+          if (victim >= 0 && victim < root_list[i].piece && count_favours(b, side, opponent, t)) return i;
+        }
+        *stage = 3;
+        break;
+      case 3: {  // one move of a threatened piece to a square the opponent does not attack
+        *stage = 4;
+        const uint64_t opponent_attacks = get_defending_squares(b, opponent);
+        const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
+        if (!hanging) break;
+        for (int i = count - 1; i >= 0; i--) {
+          if (searched[i]) continue;
+          if ((root_list[i].from_square & hanging) && !(root_list[i].to_square & opponent_attacks)) return i;
+        }
+        break;
+      }
+      case 4:  // remaining equal captures
+        for (int i = 0; i < count; i++) {
+          if (!searched[i] && (peers_of(b, opponent, root_list[i].piece) & root_list[i].to_square)) return i;
+        }
+        *stage = 5;
+        break;
+      case 5:    // the best non-capture of the previous iteration
+      case 6: {  // the best of everything left
+        int pick = -1;
+        for (int i = 0; i < count; i++) {
+          if (searched[i] || (*stage == 5 && (root_list[i].type & CAPTURE))) continue;
+          if (pick < 0 || root_list[i].value > root_list[pick].value) pick = i;
+        }
+        if (pick >= 0) return pick;
+        if (*stage == 6) {
+          *stage = 7;
+          return -1;
+        }
+        *stage = 6;
+        break;
+      }
+      default:
+        std::printf("e");
+        return -1;
+    }
+  }
+}

@@ -1,0 +1,223 @@
+// Alpha-beta and quiescence search: minimax with explicit node types. The
+// engine's nodes (MAX_NODE) maximise, the opponent's (MIN_NODE) minimise, and
+// every value is from the point of view of the colour to move at the root.
+// Results are fail-soft.
+#include "search/search.h"
+
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "rules/rules.h"
+#include "time/timectrl.h"
+
+int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1000;
+int abort_search = 0;
+int64_t visited_nodes = 0;
+int64_t node_count_at_last_check = 0;
+int64_t quiescence_nodes = 0;
+int probes = 0;
+int sc_hits = 0;
+int m_hits = 0;
+int b_hits = 0;
+int misses = 0;
+int64_t cutoffs = 0;
+int64_t cutoffs_first = 0;
+int zugswang = 0;
+int searches = 0;
+int64_t search_depth = 0;
+int64_t tot_probes = 0;
+int64_t tot_hits = 0;
+killer_entry *killers = nullptr;
+
+int quiescence(board *b, int color, int node_type, int alpha, int beta) {
+  piece_moves list[MAX_PIECE_MOVES];
+  int count;
+  // Step 1: the previous move left the mover's king en prise.
+  if (generate_moves(b, list, &count) != 0) return ILLEGAL_SCORE;
+  // Step 2.
+  visited_nodes++;
+  quiescence_nodes++;
+
+  int stage = 0;
+  move m;
+  board child;
+  if (node_type == MAX_NODE) {
+    // Step 3: stand pat on the static value, then try the good captures.
+    int best = eval(color, b);
+    if (best < -999999) best = -INFINITE_SCORE;
+    if (best >= beta) return best;
+    int a = alpha > best ? alpha : best;
+    while (get_next_quiet_move(b, list, count, &m, &stage)) {
+      makemove(b, &child, m, 0);
+      const int v = quiescence(&child, color, MIN_NODE, a, beta);
+      if (v == ILLEGAL_SCORE) continue;
+      if (v > best) best = v;
+      if (best >= beta) return best;
+      if (best > a) a = best;
+    }
+    return best;
+  }
+  // Step 4: the mirror image.
+  int best = eval(color, b);
+  if (best > INFINITE_SCORE) best = INFINITE_SCORE;
+  if (best <= alpha) return best;
+  int bb = beta < best ? beta : best;
+  while (get_next_quiet_move(b, list, count, &m, &stage)) {
+    makemove(b, &child, m, 0);
+    const int v = quiescence(&child, color, MAX_NODE, alpha, bb);
+    if (v == ILLEGAL_SCORE) continue;
+    if (v < best) best = v;
+    if (best <= alpha) return best;
+    if (best < bb) bb = best;
+  }
+  return best;
+}
+
+int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth, int iteration_depth,
+              int null_allowed) {
+  int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
+  const int orig_alpha = alpha;
+  const int orig_beta = beta;
+  const int8_t d8 = static_cast<int8_t>(depth);
+  move current{};
+  move ref_move{};
+  move tt_move{};
+  move best_move{};
+
+  // Step 1: count the node; an aborted search unwinds with 0.
+  visited_nodes++;
+  if (abort_search) return 0;
+
+  // Step 2: look at the clock every so many nodes.
+  if (visited_nodes - node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
+    node_count_at_last_check = visited_nodes;
+    if (time_is_up(iteration_depth, 1)) {
+      abort_search = 1;
+      return 0;
+    }
+  }
+
+  // Step 3: the probes. From here on every return closes the position's
+  // transposition entry exactly once.
+  probes++;
+  int tt = probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
+  if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
+    sc_hits++;
+    return tt;
+  }
+  int ref = probe_refutation(d8, b, &ref_move, &alpha, &beta, &best);
+  if (ref != NO_HASH_VALUE && ref != HASH_MOVE_FOUND) {
+    sc_hits++;
+    close_transposition(static_cast<int8_t>(get_refutation_depth(b)), b, &current, 0, ref,
+                        get_refutation_status(b));
+    return ref;
+  }
+  if (tt == HASH_MOVE_FOUND || ref == HASH_MOVE_FOUND)
+    m_hits++;
+  else if (alpha != orig_alpha || beta != orig_beta)
+    b_hits++;
+  else
+    misses++;
+
+  // Step 4: a position where the side to move can take the king.
+  piece_moves list[MAX_PIECE_MOVES];
+  int count;
+  if (generate_moves(b, list, &count) != 0) {
+    close_transposition(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
+    return ILLEGAL_SCORE;
+  }
+
+  // Step 5: fifty-move rule.
+  if (b->moves_left_to_draw <= 0) {
+    close_transposition(d8, b, &current, 0, draw_score(), EXACT_VALUE);
+    return draw_score();
+  }
+
+  // Step 6: horizon, reached only through a null move.
+  if (depth <= 0) {
+    const int v = eval(color, b);
+    close_transposition(d8, b, &current, 0, v, EXACT_VALUE);
+    return v;
+  }
+
+  // Step 7: check extension.
+  const int ext = in_check(b);
+
+  board child;
+  // Step 8: null move.
+  if (ext == 0 && zugswang == 0 && null_allowed == 1) {
+    if (node_type == MAX_NODE) {
+      make_nullmove(b, &child);
+      const int v = alphabeta(&child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
+      if (v >= beta) {
+        best = v;
+        close_transposition(d8, b, &current, 0, v, LOWER_BOUND);
+        return v;
+      }
+    } else if (depth < iteration_depth - 1) {
+      make_nullmove(b, &child);
+      const int v = alphabeta(&child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
+      if (v <= alpha) {
+        close_transposition(d8, b, &current, 0, v, UPPER_BOUND);
+        return v;
+      }
+    }
+  }
+
+  // Step 9: the moves, one at a time from the staged selector.
+  const int next = depth - 1 + ext;
+  const int child_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
+  killer_entry *killer = &killers[depth];
+  int stage = 0;
+  int tried = 0;
+  int has_move = 0;
+  while (get_next_move(b, list, count, &ref, &ref_move, &tt, &tt_move, killer, &current, &stage, iteration_depth,
+                       depth)) {
+    tried++;
+    makemove(b, &child, current, depth);
+    const int v = next == 0 ? quiescence(&child, color, child_type, alpha, beta)
+                            : alphabeta(&child, color, child_type, alpha, beta, next, iteration_depth, 1);
+    if (v == ILLEGAL_SCORE) continue;
+    int bound;
+    if (node_type == MAX_NODE) {
+      if (v > best) {
+        best = v;
+        best_move = current;
+        has_move = 1;
+      }
+      if (best > alpha) alpha = best;
+      if (best < beta) continue;
+      bound = LOWER_BOUND;
+    } else {
+      if (v < best) {
+        best = v;
+        best_move = current;
+        has_move = 1;
+      }
+      if (best < beta) beta = best;
+      if (best > alpha) continue;
+      bound = UPPER_BOUND;
+    }
+    // Cutoff.
+    cutoffs++;
+    if (tried == 1) cutoffs_first++;
+    killer->from_square = current.from_square;
+    killer->to_square = current.to_square;
+    killer->value = best;
+    const int8_t rd = static_cast<int8_t>(depth + ext);
+    record_refutation(rd, b, &current, best, bound);
+    close_transposition(rd, b, &current, 1, best, bound);
+    return best;
+  }
+
+  // Step 10: no cutoff; no legal move at all is mate or stalemate.
+  int status;
+  if (node_type == MAX_NODE) {
+    if (best == -INFINITE_SCORE) best = ext ? -INFINITE_SCORE + 101 - depth : draw_score();
+    status = orig_alpha >= best ? UPPER_BOUND : EXACT_VALUE;
+  } else {
+    if (best == INFINITE_SCORE) best = ext ? INFINITE_SCORE + depth - 101 : draw_score();
+    status = orig_beta <= best ? LOWER_BOUND : EXACT_VALUE;
+  }
+  close_transposition(static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
+  return best;
+}
