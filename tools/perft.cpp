@@ -1,9 +1,135 @@
-// korvalis-tool perft (placeholder until the command is written).
-#include <cstdio>
+// korvalis-tool perft FEN DEPTH [divide]
+//
+// Counts the legal move sequences of DEPTH plies from the position, with the
+// engine's own generator, makemove and check test; each promotion counts
+// once per piece it can become. Output: with "divide", one line
+// "MOVE: COUNT" per legal root move (coordinate notation), then the total
+// alone on the last line. Time and nodes per second go to standard error.
+// A bad FEN or depth prints one line and exits with status 2.
+#include <unistd.h>
 
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
 #include "tool.h"
 
-int tool_perft(int, char **) {
-  std::fprintf(stderr, "perft: not available yet\n");
-  return 1;
+namespace {
+
+constexpr int MAX_PERFT_DEPTH = 30;
+
+void perft_usage() {
+  std::fprintf(stderr,
+               "usage: korvalis-tool perft FEN DEPTH [divide]\n"
+               "  prints the number of legal move sequences of DEPTH plies (0 to %d);\n"
+               "  with divide, first one line \"MOVE: COUNT\" per root move\n",
+               MAX_PERFT_DEPTH);
+}
+
+// Runs f with standard output sent to /dev/null (the table set-up reports
+// its sizes, which are no part of this command's output).
+template <typename F>
+void quietly(F f) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  FILE *null = std::fopen("/dev/null", "w");
+  if (saved < 0 || !null) {
+    if (null) std::fclose(null);
+    if (saved >= 0) close(saved);
+    f();
+    return;
+  }
+  dup2(fileno(null), STDOUT_FILENO);
+  f();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::fclose(null);
+}
+
+bool parse_depth(const char *text, int *depth) {
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > MAX_PERFT_DEPTH) return false;
+  *depth = static_cast<int>(v);
+  return true;
+}
+
+// Divide: every legal root move with the count below it.
+uint64_t divide(board *b, int depth) {
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_moves(b, list, &count);
+  uint64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const int from = std::countr_zero(list[i].from_square);
+    for (uint64_t t = list[i].targets; t; t &= t - 1) {
+      move m{list[i].from_square, t & (~t + 1), list[i].piece, 0, 0};
+      m.type = get_movetype(b, from, m.piece, m.to_square);
+      const int base = m.type & ~PROMOTION_MASK;
+      const bool promotion = (m.type & PROMOTION_MASK) != 0;
+      for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
+        if (promotion) m.type = base | promo;
+        board child;
+        makemove(b, &child, m, 0);
+        child.color_to_move = b->color_to_move;
+        const bool legal = !in_check(&child);
+        child.color_to_move = static_cast<int8_t>(1 - b->color_to_move);
+        if (legal) {
+          const uint64_t n = perft(&child, depth - 1);
+          char text[16] = {0};
+          move2str(b->color_to_move, m, text);
+          std::printf("%s: %llu\n", text, static_cast<unsigned long long>(n));
+          total += n;
+        }
+        if (!promotion) break;
+      }
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+int tool_perft(int argc, char **argv) {
+  const bool want_divide = argc == 4 && std::strcmp(argv[3], "divide") == 0;
+  if (argc < 3 || argc > 4 || (argc == 4 && !want_divide)) {
+    perft_usage();
+    return 2;
+  }
+  int depth = 0;
+  if (!parse_depth(argv[2], &depth)) {
+    std::printf("Illegal depth: %s\n", argv[2]);
+    return 2;
+  }
+
+  quietly([] {
+    set_bitboards();
+    init_hashtables();
+  });
+
+  // A refused FEN leaves the record as it was (and prints its one line), so
+  // an all-zero record that is still all zero afterwards means refusal: a
+  // set-up position always has two kings.
+  board b;
+  std::memset(&b, 0, sizeof b);
+  set_fen_board(&b, argv[1]);
+  if (b.pieces[WHITE][KING] == 0) return 2;
+
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t nodes = want_divide && depth > 0 ? divide(&b, depth) : perft(&b, depth);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%llu\n", static_cast<unsigned long long>(nodes));
+  std::fflush(stdout);
+  std::fprintf(stderr, "time %.3f s, %.0f nodes per second\n", seconds,
+               seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);
+  return 0;
 }

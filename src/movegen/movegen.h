@@ -50,6 +50,9 @@ int get_number_of_defenders(const board *b, int color, uint64_t target);
 // 1 when the king of the side to move is attacked; flips color_to_move for
 // the duration of the call and restores it.
 int in_check(board *b);
+// 1 when a piece of colour by attacks square sq with the occupancy as it
+// stands (the square's own content does not matter).
+int square_attacked(const board *b, int sq, int by);
 
 // Staged selectors.
 int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move *ref_move,

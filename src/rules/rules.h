@@ -2,6 +2,8 @@
 // of a given move, mate, stalemate and the draw rules.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
 
 // Game-end codes.
@@ -24,3 +26,8 @@ constexpr int draw_score() { return 0; }
 int legal_move(move m, const board *b);
 // One of the game-end codes.
 int game_ended(const board *b);
+
+// The number of legal move sequences of depth plies from *b (1 at depth 0),
+// each promotion counted once per piece it can become. The board is
+// returned unchanged.
+uint64_t perft(board *b, int depth);

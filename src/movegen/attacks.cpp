@@ -1,0 +1,100 @@
+// Attack analysis: the squares a colour attacks, the number of pieces of a
+// colour bearing on a square, and the check test.
+//
+// A piece's attack set is every square it bears on whatever stands there:
+// pawns their two diagonal squares (never pushes), sliders up to and
+// including the first blocker of either colour (no x-ray through it).
+#include <bit>
+#include <cstdint>
+
+#include "movegen/movegen.h"
+
+namespace {
+
+inline uint64_t bishop_lines(const board *b, int sq) {
+  return diagNE_attacks(b, sq) | diagNW_attacks(b, sq);
+}
+
+inline uint64_t rook_lines(const board *b, int sq) { return rank_attacks(b, sq) | file_attacks(b, sq); }
+
+// Attack sets are symmetric: a piece of kind k on p bears on s exactly when
+// a piece of kind k on s would bear on p (for pawns, one of the other
+// colour), since both see the same empty squares in between. So the
+// attackers of one square are found with one table read per kind instead of
+// a walk over the attacking side's pieces.
+inline bool attacked(const board *b, int sq, int by) {
+  const uint64_t *p = b->pieces[by];
+  if ((attack.pawn[1 - by][sq] & p[PAWN]) | (attack.knight[sq] & p[KNIGHT]) | (attack.king[sq] & p[KING]))
+    return true;
+  const uint64_t straight = p[ROOK] | p[QUEEN];
+  if (straight && (rook_lines(b, sq) & straight)) return true;
+  const uint64_t diagonal = p[BISHOP] | p[QUEEN];
+  return diagonal && (bishop_lines(b, sq) & diagonal);
+}
+
+}  // namespace
+
+int square_attacked(const board *b, int sq, int by) { return attacked(b, sq, by) ? 1 : 0; }
+
+uint64_t get_defending_squares(const board *b, int color) {
+  const uint64_t *p = b->pieces[color];
+  // All pawns at once: a shift per capture direction, masking the file the
+  // shift would wrap from.
+  const uint64_t not_a = ~col_bitboard[0], not_h = ~col_bitboard[7];
+  uint64_t result;
+  if (color == WHITE)
+    result = ((p[PAWN] & not_a) >> 9) | ((p[PAWN] & not_h) >> 7);
+  else
+    result = ((p[PAWN] & not_a) << 7) | ((p[PAWN] & not_h) << 9);
+  for (uint64_t set = p[KNIGHT]; set; set &= set - 1) result |= attack.knight[std::countr_zero(set)];
+  for (uint64_t set = p[BISHOP]; set; set &= set - 1) result |= bishop_lines(b, std::countr_zero(set));
+  for (uint64_t set = p[ROOK]; set; set &= set - 1) result |= rook_lines(b, std::countr_zero(set));
+  for (uint64_t set = p[QUEEN]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    result |= rook_lines(b, sq) | bishop_lines(b, sq);
+  }
+  for (uint64_t set = p[KING]; set; set &= set - 1) result |= attack.king[std::countr_zero(set)];
+  return result;
+}
+
+int get_number_of_defenders(const board *b, int color, uint64_t target) {
+  const uint64_t *p = b->pieces[color];
+  if (target && !(target & (target - 1))) {
+    // One square: count the pieces on the lines leading to it. A queen sits
+    // on at most one of them, so it counts once, as it would from its side.
+    const int t = std::countr_zero(target);
+    return std::popcount(attack.pawn[1 - color][t] & p[PAWN]) +
+           std::popcount(attack.knight[t] & p[KNIGHT]) +
+           std::popcount(bishop_lines(b, t) & (p[BISHOP] | p[QUEEN])) +
+           std::popcount(rook_lines(b, t) & (p[ROOK] | p[QUEEN])) +
+           std::popcount(attack.king[t] & p[KING]);
+  }
+  // Any other target: each piece adds the squares of its attack set in it,
+  // a queen line by line.
+  int n = 0;
+  for (uint64_t set = p[PAWN]; set; set &= set - 1)
+    n += std::popcount(attack.pawn[color][std::countr_zero(set)] & target);
+  for (uint64_t set = p[KNIGHT]; set; set &= set - 1)
+    n += std::popcount(attack.knight[std::countr_zero(set)] & target);
+  for (uint64_t set = p[BISHOP]; set; set &= set - 1)
+    n += std::popcount(bishop_lines(b, std::countr_zero(set)) & target);
+  for (uint64_t set = p[ROOK]; set; set &= set - 1)
+    n += std::popcount(rook_lines(b, std::countr_zero(set)) & target);
+  for (uint64_t set = p[QUEEN]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    n += std::popcount(rank_attacks(b, sq) & target) + std::popcount(file_attacks(b, sq) & target) +
+         std::popcount(diagNE_attacks(b, sq) & target) + std::popcount(diagNW_attacks(b, sq) & target);
+  }
+  for (uint64_t set = p[KING]; set; set &= set - 1)
+    n += std::popcount(attack.king[std::countr_zero(set)] & target);
+  return n;
+}
+
+// The king of the side to move is looked up from its own square; the board
+// is only read, so color_to_move is as it was on return.
+int in_check(board *b) {
+  const int side = b->color_to_move;
+  const uint64_t king = b->pieces[side][KING];
+  if (!king) return 0;
+  return attacked(b, std::countr_zero(king), 1 - side) ? 1 : 0;
+}

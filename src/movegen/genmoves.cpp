@@ -1,0 +1,194 @@
+// Pseudo-legal move generation and move classification.
+//
+// Each generator returns the destinations of one piece of the side to move;
+// generate_moves collects them into a list with one entry per piece. Moves
+// may leave the mover's king attacked; that shows up one ply later, when the
+// opponent's generation finds a piece that can capture the king.
+#include <bit>
+#include <cstdint>
+
+#include "movegen/movegen.h"
+
+namespace {
+
+// Squares used by castling.
+constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62,
+              SQ_H1 = 63;
+constexpr int SQ_E8 = 4;
+
+inline uint64_t occupancy(const board *b) { return b->all_pieces[WHITE] | b->all_pieces[BLACK]; }
+
+inline uint64_t pawn_destinations(const board *b, int sq, int side) {
+  const uint64_t occ = occupancy(b);
+  const uint64_t from = square[sq];
+  uint64_t dest;
+  // Steps 1 and 2: single push, then the double push from the start rank
+  // when the single push was possible.
+  if (side == WHITE) {
+    dest = (from >> 8) & ~occ;
+    if (dest && (from & pawn_start[WHITE])) dest |= (dest >> 8) & ~occ;
+  } else {
+    dest = (from << 8) & ~occ;
+    if (dest && (from & pawn_start[BLACK])) dest |= (dest << 8) & ~occ;
+  }
+  // Steps 3 and 4: captures, and the en-passant square when there is one.
+  uint64_t targets = b->all_pieces[1 - side];
+  if (b->passant != 0) targets |= square[b->passant];
+  return dest | (attack.pawn[side][sq] & targets);
+}
+
+inline uint64_t bishop_lines(const board *b, int sq) {
+  return diagNE_attacks(b, sq) | diagNW_attacks(b, sq);
+}
+
+inline uint64_t rook_lines(const board *b, int sq) { return rank_attacks(b, sq) | file_attacks(b, sq); }
+
+// Castling destinations for the king of side on its home square. The king
+// must not be attacked where it stands, nor on the two squares it crosses
+// and lands on; squares are tested with the king still on its home square.
+// A castling bit without king and rook on their squares (possible only after
+// an inconsistent setup) allows nothing, so a move generated here is always
+// one that makemove can carry out.
+inline uint64_t castling_destinations(const board *b, int side) {
+  const int rights = b->castling[side];
+  if (!(rights & (KING_SIDE | QUEEN_SIDE))) return 0;
+  const int shift = side == WHITE ? 0 : SQ_E8 - SQ_E1;  // rank 8 squares are 56 lower
+  const int home = SQ_E1 + shift;
+  if (b->pieces[side][KING] != square[home]) return 0;
+  const uint64_t occ = occupancy(b);
+  const uint64_t rooks = b->pieces[side][ROOK];
+  const int opponent = 1 - side;
+  uint64_t dest = 0;
+  int home_attacked = -1;  // computed at most once, on first need
+  if ((rights & KING_SIDE) && (rooks & square[SQ_H1 + shift]) &&
+      !(occ & (square[SQ_F1 + shift] | square[SQ_G1 + shift]))) {
+    home_attacked = square_attacked(b, home, opponent);
+    if (!home_attacked && !square_attacked(b, SQ_F1 + shift, opponent) &&
+        !square_attacked(b, SQ_G1 + shift, opponent))
+      dest |= square[SQ_G1 + shift];
+  }
+  if ((rights & QUEEN_SIDE) && (rooks & square[SQ_A1 + shift]) &&
+      !(occ & (square[SQ_B1 + shift] | square[SQ_C1 + shift] | square[SQ_D1 + shift]))) {
+    if (home_attacked < 0) home_attacked = square_attacked(b, home, opponent);
+    if (!home_attacked && !square_attacked(b, SQ_D1 + shift, opponent) &&
+        !square_attacked(b, SQ_C1 + shift, opponent))
+      dest |= square[SQ_C1 + shift];
+  }
+  return dest;
+}
+
+}  // namespace
+
+uint64_t generate_pawnmoves(const board *b, int sq) { return pawn_destinations(b, sq, b->color_to_move); }
+
+uint64_t generate_knight_moves(const board *b, int sq) {
+  return attack.knight[sq] & ~b->all_pieces[b->color_to_move];
+}
+
+uint64_t generate_horizontal_moves(const board *b, int sq) {
+  return rank_attacks(b, sq) & ~b->all_pieces[b->color_to_move];
+}
+
+uint64_t generate_vertical_moves(const board *b, int sq) {
+  return file_attacks(b, sq) & ~b->all_pieces[b->color_to_move];
+}
+
+uint64_t generate_NEdiag_moves(const board *b, int sq) {
+  return diagNE_attacks(b, sq) & ~b->all_pieces[b->color_to_move];
+}
+
+uint64_t generate_NWdiag_moves(const board *b, int sq) {
+  return diagNW_attacks(b, sq) & ~b->all_pieces[b->color_to_move];
+}
+
+// The board is not written: the attack tests look at the crossed squares
+// directly instead of moving the king bitboard there.
+uint64_t generate_kingmoves(board *b, int sq) {
+  const int side = b->color_to_move;
+  return (attack.king[sq] & ~b->all_pieces[side]) | castling_destinations(b, side);
+}
+
+int generate_moves(board *b, piece_moves *list, int *count) {
+  const int side = b->color_to_move;
+  const uint64_t own = b->all_pieces[side];
+  const uint64_t enemy_king = b->pieces[1 - side][KING];
+  int n = 0;
+
+  // Appends one entry; -1 when the piece could take the enemy king. The
+  // guard on n only matters for a record with more than 16 pieces of a
+  // colour, which setup never produces.
+  auto add = [&](int sq, uint64_t dest, int kind) -> bool {
+    if (dest & enemy_king) return false;
+    if (dest && n < MAX_PIECE_MOVES) {
+      list[n].from_square = square[sq];
+      list[n].targets = dest;
+      list[n].piece = kind;
+      ++n;
+    }
+    return true;
+  };
+
+  for (uint64_t set = b->pieces[side][PAWN]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, pawn_destinations(b, sq, side), PAWN)) goto king_capture;
+  }
+  for (uint64_t set = b->pieces[side][KNIGHT]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, attack.knight[sq] & ~own, KNIGHT)) goto king_capture;
+  }
+  for (uint64_t set = b->pieces[side][BISHOP]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, bishop_lines(b, sq) & ~own, BISHOP)) goto king_capture;
+  }
+  for (uint64_t set = b->pieces[side][ROOK]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, rook_lines(b, sq) & ~own, ROOK)) goto king_capture;
+  }
+  for (uint64_t set = b->pieces[side][QUEEN]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, (rook_lines(b, sq) | bishop_lines(b, sq)) & ~own, QUEEN)) goto king_capture;
+  }
+  for (uint64_t set = b->pieces[side][KING]; set; set &= set - 1) {
+    const int sq = std::countr_zero(set);
+    if (!add(sq, (attack.king[sq] & ~own) | castling_destinations(b, side), KING)) goto king_capture;
+  }
+  *count = n;
+  return 0;
+
+king_capture:
+  *count = n;
+  return -1;
+}
+
+int get_pawnmove_movetype(const board *b, int from, uint64_t to) {
+  const int side = b->color_to_move;
+  int type;
+  if (to & b->all_pieces[1 - side])
+    type = CAPTURE;
+  else if (to & attack.pawn[side][from])
+    type = CAPTURE | PASSANT;
+  else
+    type = NORMAL_MOVE;
+  if (to & pawn_lastrow[side]) type |= QUEEN_PROMOTION;
+  return type;
+}
+
+int get_kingmove_movetype(const board *b, uint64_t to) {
+  const int side = b->color_to_move;
+  if (to & b->all_pieces[1 - side]) return CAPTURE;
+  const int shift = side == WHITE ? 0 : SQ_E8 - SQ_E1;
+  if ((b->pieces[side][KING] & square[SQ_E1 + shift]) &&
+      (to & (square[SQ_G1 + shift] | square[SQ_C1 + shift])))
+    return CASTLING_MOVE;
+  return NORMAL_MOVE;
+}
+
+int get_othermove_movetype(const board *b, uint64_t to) {
+  return (to & b->all_pieces[1 - b->color_to_move]) ? CAPTURE : NORMAL_MOVE;
+}
+
+int get_movetype(const board *b, int from, int piece, uint64_t to) {
+  if (piece == PAWN) return get_pawnmove_movetype(b, from, to);
+  if (piece == KING) return get_kingmove_movetype(b, to);
+  return get_othermove_movetype(b, to);
+}

@@ -1,0 +1,123 @@
+// Game rules: legality of a given move, the end of the game, and the count
+// of legal move sequences used to check the move machinery.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "rules/rules.h"
+
+namespace {
+
+// Makes m on a copy and tells whether the mover's king is safe afterwards.
+inline bool leaves_king_safe(const board *b, const move &m, board *child) {
+  makemove(b, child, m, 0);
+  child->color_to_move = b->color_to_move;
+  const bool safe = !in_check(child);
+  child->color_to_move = static_cast<int8_t>(1 - b->color_to_move);
+  return safe;
+}
+
+// No sequence of legal moves can mate: kings alone, kings and one minor
+// piece, or kings and bishops only, all on squares of one colour.
+bool insufficient_material(const board *b) {
+  const uint64_t(*p)[6] = b->pieces;
+  if (p[WHITE][PAWN] | p[BLACK][PAWN] | p[WHITE][ROOK] | p[BLACK][ROOK] | p[WHITE][QUEEN] | p[BLACK][QUEEN])
+    return false;
+  const uint64_t knights = p[WHITE][KNIGHT] | p[BLACK][KNIGHT];
+  const uint64_t bishops = p[WHITE][BISHOP] | p[BLACK][BISHOP];
+  const uint64_t minors = knights | bishops;
+  if (!(minors & (minors - 1))) return true;  // none or one
+  if (knights) return false;
+  return !(bishops & white_squares) || !(bishops & black_squares);
+}
+
+}  // namespace
+
+int legal_move(move m, const board *b) {
+  // Step 1: an under-promotion is judged by its queen twin.
+  move q = m;
+  if (q.type & PROMOTION_MASK) q.type = (q.type & ~PROMOTION_MASK) | QUEEN_PROMOTION;
+
+  // Step 2.
+  board work = *b;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_moves(&work, list, &count);
+
+  // Steps 3 and 4: each origin has one entry, so the pair is found by its
+  // origin and target; its piece and type must match too.
+  for (int i = 0; i < count; ++i) {
+    if (list[i].from_square != q.from_square) continue;
+    if (!q.to_square || (q.to_square & (q.to_square - 1)) || !(list[i].targets & q.to_square)) return 0;
+    if (list[i].piece != q.piece) return 0;
+    if (get_movetype(&work, std::countr_zero(q.from_square), q.piece, q.to_square) != q.type) return 0;
+    board child;
+    return leaves_king_safe(&work, q, &child) ? 1 : 0;
+  }
+  return 0;
+}
+
+int game_ended(const board *b) {
+  // Step 1.
+  if (insufficient_material(b)) return INSUFFICIENT_MATERIAL;
+
+  // Step 2.
+  board work = *b;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  if (generate_moves(&work, list, &count) != 0) {
+    infolog("ERROR! ILLEGAL POSITION!");
+    std::printf("ERROR! ILLEGAL POSITION!\n");
+    std::exit(1);
+  }
+
+  // Step 3: stop at the first legal move.
+  for (int i = 0; i < count; ++i) {
+    const int from = std::countr_zero(list[i].from_square);
+    for (uint64_t t = list[i].targets; t; t &= t - 1) {
+      const uint64_t to = t & (~t + 1);
+      const move m{list[i].from_square, to, list[i].piece, get_movetype(&work, from, list[i].piece, to), 0};
+      board child;
+      if (!leaves_king_safe(&work, m, &child)) continue;
+      if (b->moves_left_to_draw <= 0) return FIFTY_MOVE_RULE;
+      if (get_repetitions(b) >= 3) return REPETITION;
+      return GAME_GOES_ON;
+    }
+  }
+
+  // Step 4.
+  return in_check(&work) ? CHECKMATE : STALEMATE;
+}
+
+uint64_t perft(board *b, int depth) {
+  if (depth <= 0) return 1;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  if (generate_moves(b, list, &count) != 0) return 0;
+  uint64_t nodes = 0;
+  board child;
+  for (int i = 0; i < count; ++i) {
+    const int from = std::countr_zero(list[i].from_square);
+    const int piece = list[i].piece;
+    for (uint64_t t = list[i].targets; t; t &= t - 1) {
+      move m{list[i].from_square, t & (~t + 1), piece, 0, 0};
+      m.type = get_movetype(b, from, piece, m.to_square);
+      if (m.type & PROMOTION_MASK) {
+        // The generator lists a promotion once; each of the four pieces is
+        // a move of its own.
+        const int base = m.type & ~PROMOTION_MASK;
+        for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
+          m.type = base | promo;
+          if (leaves_king_safe(b, m, &child)) nodes += depth == 1 ? 1 : perft(&child, depth - 1);
+        }
+      } else if (leaves_king_safe(b, m, &child)) {
+        nodes += depth == 1 ? 1 : perft(&child, depth - 1);
+      }
+    }
+  }
+  return nodes;
+}
