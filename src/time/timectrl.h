@@ -45,3 +45,15 @@ void print_elapsed_time();
 int get_checkpoint_time();
 int time_elapsed(int timestamp);
 void showtime(int engine_color);
+
+// Timestamps are 32-bit millisecond counts that wrap about every 49.7 days;
+// differences are taken modulo 2^32, so a wrap between two readings is
+// harmless. -1 is reserved for a stopped clock: a reading that comes out as
+// -1 is reported as 0 instead (one millisecond late, once per wrap), so a
+// clock started at that instant still counts as running.
+//
+// Test hook: a clock source stores the current millisecond count in *ms and
+// returns 0, or returns non-zero (with errno set) when the time cannot be
+// read. nullptr, the default, reads the wall clock.
+using clock_source = int (*)(uint32_t *ms);
+void set_fake_clock(clock_source source);

@@ -1,0 +1,220 @@
+// The engine's two chess clocks, the time budget of a move and the decision
+// to stop thinking.
+#include "time/timectrl.h"
+
+#include <sys/time.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/driver.h"
+
+int own_time = 0;
+int opp_time = 0;
+int own_checkpoint_time = -1;
+int opp_checkpoint_time = -1;
+int new_level_checkpoint = 0;
+int timectrl = TC_CONVENTIONAL;
+int moves_per_timecontrol = 0;
+int base = 0;
+int increment = 0;
+int clock_mode = CLOCK_NORMAL;
+int fixed_thinking_time = 1000;
+int time_per_move = 1000;
+int total_nbr_moves = 0;
+int at_move = 0;
+int nbr_researches_at_curr_level = 0;
+int64_t vain_thinking = 0;
+
+static clock_source fake_clock = nullptr;
+
+void set_fake_clock(clock_source source) { fake_clock = source; }
+
+// Reports a wall clock that cannot be read and ends the program.
+[[noreturn]] static void clock_failure(const char *message) {
+  std::perror(message);  // before anything else can change errno
+  infolog(message);
+  std::exit(1);
+}
+
+// The current timestamp: seconds * 1000 + microseconds / 1000 in 32 bits.
+static int read_timestamp(const char *failure_message) {
+  uint32_t ms;
+  if (fake_clock != nullptr) {
+    if (fake_clock(&ms) != 0) clock_failure(failure_message);
+  } else {
+    timeval tv;
+    if (gettimeofday(&tv, nullptr) != 0) clock_failure(failure_message);
+    ms = static_cast<uint32_t>(tv.tv_sec) * 1000u + static_cast<uint32_t>(tv.tv_usec) / 1000u;
+  }
+  if (ms == UINT32_MAX) ms = 0;  // keep -1 for "stopped"
+  return static_cast<int>(ms);
+}
+
+// a - b without overflow: the result is held at the ends of int's range.
+static int clamped_difference(int a, int64_t b) {
+  int64_t d = static_cast<int64_t>(a) - b;
+  if (d > INT_MAX) return INT_MAX;
+  if (d < INT_MIN) return INT_MIN;
+  return static_cast<int>(d);
+}
+
+// Truncates toward zero, held inside int's range.
+static int truncate_to_int(double x) {
+  if (!(x == x)) return 0;
+  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(x);
+}
+
+int get_checkpoint_time() { return read_timestamp("Error getting the time."); }
+
+int time_elapsed(int timestamp) {
+  if (timestamp == -1) return 0;
+  int now = read_timestamp("Error with getting the time.");
+  return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(timestamp));
+}
+
+void start_own_clock() { own_checkpoint_time = new_level_checkpoint = get_checkpoint_time(); }
+
+void stop_own_clock() {
+  own_time = clamped_difference(own_time, time_elapsed(own_checkpoint_time));
+  own_checkpoint_time = -1;
+}
+
+void start_opp_clock() { opp_checkpoint_time = get_checkpoint_time(); }
+
+void stop_opp_clock() {
+  opp_time = clamped_difference(opp_time, time_elapsed(opp_checkpoint_time));
+  opp_checkpoint_time = -1;
+}
+
+void level_completed() { new_level_checkpoint = get_checkpoint_time(); }
+
+void set_clock_mode(int mode_) { clock_mode = mode_; }
+
+int get_clock_mode() { return clock_mode; }
+
+void set_fixed_thinking_time(int ms) { fixed_thinking_time = ms; }
+
+void set_nbr_moves(int n) { total_nbr_moves = n; }
+
+static int sudden_death_budget() {
+  int d = own_time / 15;
+  if (own_time < opp_time) return d - own_time / 60;
+  if (own_time <= 20000) return d;
+  if (own_time > 2 * static_cast<int64_t>(opp_time)) return 2 * d;
+  return d + own_time / 30;
+}
+
+void set_time_per_move(const board *b) {
+  if (clock_mode != CLOCK_NORMAL) return;
+  if (timectrl == TC_CONVENTIONAL && moves_per_timecontrol > 0) {
+    // The divisor is the number of moves left in this period plus one.
+    int64_t m = moves_per_timecontrol;
+    int64_t h = b->move_number;
+    double divisor = static_cast<double>(m + 1) - 0.5 * static_cast<double>(h % (2 * m));
+    time_per_move = truncate_to_int(own_time / divisor);
+  } else if (timectrl == TC_INCREMENT) {
+    if (own_time > 60000)
+      time_per_move = truncate_to_int(increment * 1.3);
+    else if (own_time > 30000)
+      time_per_move = increment;
+    else
+      time_per_move = truncate_to_int(increment * 0.7);
+  } else {
+    // Sudden death; also a conventional control without a move count.
+    time_per_move = sudden_death_budget();
+  }
+  std::printf("time_per_move = %d\n", time_per_move);
+}
+
+int time_is_up(int depth, int in_search) {
+  // 1. The first two iterations are never broken off.
+  if (depth <= 2) return 0;
+
+  // One reading of each clock serves the whole decision, so every step sees
+  // the same instant.
+  const int64_t L = time_elapsed(new_level_checkpoint);
+  const int64_t E = time_elapsed(own_checkpoint_time);
+  const bool searching = in_search != 0;
+
+  // 2. Fixed thinking time.
+  if (clock_mode == CLOCK_FIXED_TIME) {
+    if (E > fixed_thinking_time) {
+      vain_thinking += L;
+      return 1;
+    }
+    return 0;
+  }
+
+  const int64_t R = time_per_move - E;
+  const double n1 = static_cast<double>(nbr_researches_at_curr_level) + 1.0;
+
+  // 3. An iteration has just been completed: start the next one only while
+  // plenty of the budget is left.
+  if (at_move == total_nbr_moves) {
+    if (static_cast<double>(R) >= 6.0 * n1 * static_cast<double>(E)) return 0;
+    if (nbr_researches_at_curr_level > 0) vain_thinking += L;
+    return 1;
+  }
+
+  // 4. Estimated time still needed for the current iteration.
+  double F = 0.0;
+  double S;
+  if (at_move > 0 && total_nbr_moves > 0) {
+    F = static_cast<double>(at_move) / total_nbr_moves;
+    S = std::trunc(n1 * static_cast<double>(L) / F - static_cast<double>(L));
+  } else {
+    S = 3.0 * n1 * static_cast<double>(E);
+  }
+  const double Rd = static_cast<double>(R);
+
+  auto stop = [L]() {
+    vain_thinking += L;
+    return 1;
+  };
+
+  // 5. Little time left on the clock.
+  if (searching && own_time <= 9999) {
+    if (S > Rd && (own_time <= 4999 || L > 500)) return stop();
+    if (F < 0.4) return stop();
+  }
+  // 6.-8. Hard limits.
+  if (E > 3 * static_cast<int64_t>(time_per_move)) return stop();
+  if (base != 0 && static_cast<double>(E) > base * (1.0 / 6.0)) return stop();
+  if (static_cast<double>(E) > own_time * (1.0 / 3.0)) return stop();
+  // 9. Over budget.
+  if (R < 0) {
+    if (searching && F > 0.2) return 0;
+    return stop();
+  }
+  // 10. The iteration should finish in time.
+  if (S <= Rd) return 0;
+  // 11. S > R >= 0.
+  if (at_move == 0 && L <= 499 && own_time > 20000) return 0;
+  if (searching && at_move == 0) return stop();
+  if (own_time * 0.3 * F > S) return 0;
+  if (searching) return 0;
+  return stop();
+}
+
+void print_elapsed_time() { std::printf("Elapsed time = %d\n", time_elapsed(own_checkpoint_time)); }
+
+static void split_clock(int64_t ms, int *minutes, int *seconds) {
+  *minutes = static_cast<int>(ms / 60000);
+  *seconds = static_cast<int>((ms / 1000) % 60);
+}
+
+void showtime(int engine_color) {
+  int64_t own_left = static_cast<int64_t>(own_time) - time_elapsed(own_checkpoint_time);
+  int64_t opp_left = static_cast<int64_t>(opp_time) - time_elapsed(opp_checkpoint_time);
+  int64_t white_left = engine_color == WHITE ? own_left : opp_left;
+  int64_t black_left = engine_color == WHITE ? opp_left : own_left;
+  int wm, ws, bm, bs;
+  split_clock(white_left, &wm, &ws);
+  split_clock(black_left, &bm, &bs);
+  std::printf("White: %d:%d, Black: %d:%d\n", wm, ws, bm, bs);
+}

@@ -1,0 +1,379 @@
+// Clocks, time budgets and the stop decision, driven by a fake clock so every
+// millisecond is exact.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+#include "time/timectrl.h"
+
+namespace {
+
+uint32_t fake_now = 0;
+bool fake_fails = false;
+
+int read_fake_clock(uint32_t *ms) {
+  if (fake_fails) {
+    errno = EINVAL;
+    return -1;
+  }
+  *ms = fake_now;
+  return 0;
+}
+
+// The timestamp `ms` milliseconds before the fake clock's present.
+int ago(int ms) { return static_cast<int>(fake_now - static_cast<uint32_t>(ms)); }
+
+class TimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_now = 5000000;
+    fake_fails = false;
+    set_fake_clock(read_fake_clock);
+    own_time = opp_time = 0;
+    own_checkpoint_time = opp_checkpoint_time = -1;
+    new_level_checkpoint = 0;
+    timectrl = TC_CONVENTIONAL;
+    moves_per_timecontrol = base = increment = 0;
+    clock_mode = CLOCK_NORMAL;
+    fixed_thinking_time = 1000;
+    time_per_move = 1000;
+    total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
+    vain_thinking = 0;
+  }
+  void TearDown() override { set_fake_clock(nullptr); }
+
+  // Budget computed for a board at half-move h; the printed text in *printed.
+  static int budget(int h, std::string *printed = nullptr) {
+    board b;
+    std::memset(&b, 0, sizeof b);
+    b.move_number = h;
+    testing::internal::CaptureStdout();
+    set_time_per_move(&b);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (printed != nullptr) *printed = out;
+    return time_per_move;
+  }
+
+  static std::string shown(int engine_color) {
+    testing::internal::CaptureStdout();
+    showtime(engine_color);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(TimeTest, ConventionalBudgetCountsMovesLeftInPeriod) {
+  struct Case {
+    int moves, own, h, expected;
+  } cases[] = {
+      {40, 300000, 0, 7317},     // 300000 / 41
+      {40, 300000, 10, 8333},    // 300000 / 36
+      {40, 300000, 79, 200000},  // last half-move of the period: / 1.5
+      {40, 300000, 80, 7317},    // a new period: / 41 again
+      {40, 300000, 90, 8333},
+      {1, 10000, 1, 6666},  // 10000 / 1.5, truncated
+      {40, -41000, 0, -1000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "m=" << c.moves << " own=" << c.own << " h=" << c.h);
+    timectrl = TC_CONVENTIONAL;
+    moves_per_timecontrol = c.moves;
+    own_time = c.own;
+    std::string printed;
+    EXPECT_EQ(budget(c.h, &printed), c.expected);
+    EXPECT_EQ(printed, "time_per_move = " + std::to_string(c.expected) + "\n");
+  }
+}
+
+TEST_F(TimeTest, SuddenDeathBudget) {
+  struct Case {
+    int tc, moves, own, opp, expected;
+  } cases[] = {
+      {TC_SUDDEN_DEATH, 0, 300000, 300000, 30000},  // 20000 + 10000
+      {TC_SUDDEN_DEATH, 0, 300000, 100000, 40000},  // well ahead: 2 x 20000
+      {TC_SUDDEN_DEATH, 0, 300000, 150000, 30000},  // exactly twice is not "more than"
+      {TC_SUDDEN_DEATH, 0, 100000, 300000, 5000},   // behind: 6666 - 1666
+      {TC_SUDDEN_DEATH, 0, 15000, 15000, 1000},
+      {TC_SUDDEN_DEATH, 0, 15000, 100, 1000},
+      {TC_SUDDEN_DEATH, 0, 20000, 5000, 1333},   // up to 20000 no bonus
+      {TC_SUDDEN_DEATH, 0, 20001, 10000, 2666},  // above it, twice the opponent's
+      {7, 0, 300000, 300000, 30000},             // unknown kind
+      // A conventional control without a move count (before any "level").
+      {TC_CONVENTIONAL, 0, 300000, 300000, 30000},
+      {TC_CONVENTIONAL, 0, 100000, 300000, 5000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "tc=" << c.tc << " own=" << c.own << " opp=" << c.opp);
+    timectrl = c.tc;
+    moves_per_timecontrol = c.moves;
+    own_time = c.own;
+    opp_time = c.opp;
+    EXPECT_EQ(budget(0), c.expected);
+  }
+}
+
+TEST_F(TimeTest, IncrementBudget) {
+  struct Case {
+    int own, inc, expected;
+  } cases[] = {
+      {60001, 5000, 6500}, {100000, 1001, 1301},  // x 1.3, truncated
+      {60000, 5000, 5000}, {45000, 5000, 5000},  {30001, 5000, 5000},
+      {30000, 5000, 3500}, {1000, 1001, 700},  // x 0.7, truncated
+  };
+  timectrl = TC_INCREMENT;
+  base = 600000;  // not used
+  moves_per_timecontrol = 40;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "own=" << c.own << " inc=" << c.inc);
+    own_time = c.own;
+    increment = c.inc;
+    EXPECT_EQ(budget(0), c.expected);
+  }
+}
+
+TEST_F(TimeTest, FixedModeLeavesBudgetAloneAndPrintsNothing) {
+  clock_mode = CLOCK_FIXED_TIME;
+  timectrl = TC_SUDDEN_DEATH;
+  own_time = opp_time = 300000;
+  time_per_move = 1234;
+  std::string printed = "x";
+  EXPECT_EQ(budget(0, &printed), 1234);
+  EXPECT_EQ(printed, "");
+  set_clock_mode(CLOCK_NORMAL);
+  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+  EXPECT_EQ(budget(0, &printed), 30000);
+  EXPECT_EQ(printed, "time_per_move = 30000\n");
+}
+
+TEST_F(TimeTest, ClocksStartStopAndCountOnce) {
+  own_time = 300000;
+  opp_time = 200000;
+  start_own_clock();
+  EXPECT_EQ(own_checkpoint_time, static_cast<int>(fake_now));
+  EXPECT_EQ(new_level_checkpoint, own_checkpoint_time);
+  fake_now += 1234;
+  stop_own_clock();
+  EXPECT_EQ(own_time, 300000 - 1234);
+  EXPECT_EQ(own_checkpoint_time, -1);
+  fake_now += 5000;
+  stop_own_clock();  // already stopped: nothing more comes off
+  EXPECT_EQ(own_time, 300000 - 1234);
+
+  int level_before = new_level_checkpoint;
+  start_opp_clock();
+  EXPECT_EQ(opp_checkpoint_time, static_cast<int>(fake_now));
+  EXPECT_EQ(new_level_checkpoint, level_before);  // only the engine's clock marks a level
+  fake_now += 700;
+  stop_opp_clock();
+  stop_opp_clock();
+  EXPECT_EQ(opp_time, 200000 - 700);
+  EXPECT_EQ(opp_checkpoint_time, -1);
+  EXPECT_EQ(own_time, 300000 - 1234);
+
+  fake_now += 10;
+  level_completed();
+  EXPECT_EQ(new_level_checkpoint, static_cast<int>(fake_now));
+  EXPECT_EQ(time_elapsed(-1), 0);
+  EXPECT_EQ(time_elapsed(ago(42)), 42);
+  EXPECT_EQ(get_checkpoint_time(), static_cast<int>(fake_now));
+
+  set_fixed_thinking_time(4500);
+  EXPECT_EQ(fixed_thinking_time, 4500);
+  set_nbr_moves(31);
+  EXPECT_EQ(total_nbr_moves, 31);
+}
+
+TEST_F(TimeTest, TimestampsWrapHarmlessly) {
+  struct Case {
+    uint32_t start;
+    uint32_t elapsed;
+  } cases[] = {
+      {0xFFFFFF00u, 0x200u},  // through zero
+      {0x7FFFFFFFu, 2u},      // through the sign change
+      {0xFFFFFFFEu, 5u},
+      {0u, 1000u},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.start);
+    fake_now = c.start;
+    own_time = 100000;
+    start_own_clock();
+    start_opp_clock();
+    fake_now += c.elapsed;
+    EXPECT_EQ(time_elapsed(own_checkpoint_time), static_cast<int>(c.elapsed));
+    testing::internal::CaptureStdout();
+    print_elapsed_time();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Elapsed time = " + std::to_string(c.elapsed) + "\n");
+    stop_own_clock();
+    EXPECT_EQ(own_time, 100000 - static_cast<int>(c.elapsed));
+  }
+}
+
+TEST_F(TimeTest, ReadingOfMinusOneStillMeansRunning) {
+  // The one reading that would look like a stopped clock is taken as the
+  // next millisecond.
+  fake_now = 0xFFFFFFFFu;
+  own_time = 100000;
+  start_own_clock();
+  EXPECT_NE(own_checkpoint_time, -1);
+  EXPECT_EQ(get_checkpoint_time(), 0);
+  fake_now = 10;
+  EXPECT_EQ(time_elapsed(own_checkpoint_time), 10);
+  stop_own_clock();
+  EXPECT_EQ(own_time, 100000 - 10);
+}
+
+TEST_F(TimeTest, ShowtimePutsEngineClockUnderItsColour) {
+  own_time = 300000;  // stopped
+  opp_time = 0;
+  start_opp_clock();
+  fake_now += 5000;  // 5 seconds past zero
+  EXPECT_EQ(shown(WHITE), "White: 5:0, Black: 0:-5\n");
+  EXPECT_EQ(shown(BLACK), "White: 0:-5, Black: 5:0\n");
+
+  stop_opp_clock();
+  own_time = 185999;
+  opp_time = 59999;
+  start_own_clock();
+  fake_now += 65000;
+  EXPECT_EQ(shown(BLACK), "White: 0:59, Black: 2:0\n");  // 120999 ms left
+  opp_time = -65000;
+  EXPECT_EQ(shown(WHITE), "White: 2:0, Black: -1:-5\n");
+}
+
+// One situation for time_is_up: the clocks as milliseconds spent on the
+// iteration (L) and on the move (E).
+struct StopCase {
+  const char *what;
+  int depth, in_search, mode, own, base_ms, tpm, at, total, n, L, E;
+  int expected;
+  int vain;  // added to vain_thinking
+};
+
+TEST_F(TimeTest, TimeIsUpFollowsItsStepsInOrder) {
+  const int N = CLOCK_NORMAL, X = CLOCK_FIXED_TIME;
+  const StopCase cases[] = {
+      // 1. the first two iterations always go on
+      {"depth 2, fixed time long over", 2, 1, X, 100, 0, 10, 3, 10, 0, 99999, 99999, 0, 0},
+      {"depth 1, budget long over", 1, 0, N, 100, 600, 10, 3, 10, 0, 99999, 99999, 0, 0},
+      // 2. fixed thinking time (1000 ms)
+      {"fixed: exactly used", 3, 1, X, 100, 0, 10, 3, 10, 0, 400, 1000, 0, 0},
+      {"fixed: 1 ms over", 3, 1, X, 100, 0, 10, 3, 10, 0, 400, 1001, 1, 400},
+      {"fixed: between iterations", 5, 0, X, 100, 0, 10, 10, 10, 0, 300, 1001, 1, 300},
+      // 3. between iterations, budget 7000
+      {"next iteration at 1000 ms", 5, 0, N, 300000, 300000, 7000, 20, 20, 0, 600, 1000, 0, 0},
+      {"no next iteration at 1001 ms", 5, 0, N, 300000, 300000, 7000, 20, 20, 0, 600, 1001, 1, 0},
+      {"re-searched: 6500 >= 12 x 500", 5, 0, N, 300000, 300000, 7000, 20, 20, 1, 600, 500, 0, 0},
+      {"re-searched: 6400 < 12 x 600", 5, 0, N, 300000, 300000, 7000, 20, 20, 1, 600, 600, 1, 600},
+      // 5.1 little time: with F = 0.5, S = L
+      {"low clock, late in iteration", 3, 1, N, 9999, 0, 3000, 5, 10, 0, 501, 2500, 1, 501},
+      {"low clock, S = R", 3, 1, N, 9999, 0, 3000, 5, 10, 0, 500, 2500, 0, 0},
+      {"very low clock, short iteration", 3, 1, N, 4999, 0, 3000, 5, 10, 0, 100, 2950, 1, 100},
+      {"same with 10000 ms left", 3, 1, N, 10000, 0, 3000, 5, 10, 0, 100, 2950, 0, 0},
+      // 5.2 little time and under 40 % of the root moves done
+      {"low clock, F = 0.25", 3, 1, N, 9000, 0, 3000, 1, 4, 0, 100, 100, 1, 100},
+      {"low clock, F = 0.25, between", 3, 0, N, 9000, 0, 3000, 1, 4, 0, 100, 100, 0, 0},
+      {"low clock, F = 0.4", 3, 1, N, 9000, 0, 3000, 2, 5, 0, 100, 100, 0, 0},
+      // 6. three budgets used
+      {"E = 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3000, 0, 0},
+      {"E > 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3001, 1, 10},
+      // 7. a sixth of the period used
+      {"E = base / 6", 3, 1, N, 100000, 6000, 100000, 5, 10, 0, 10, 1000, 0, 0},
+      {"E > base / 6", 3, 1, N, 100000, 6000, 100000, 5, 10, 0, 10, 1001, 1, 10},
+      {"base 0 has no sixth", 3, 1, N, 100000, 0, 100000, 5, 10, 0, 10, 1001, 0, 0},
+      // 8. a third of the clock used
+      {"E = own / 3", 3, 1, N, 30000, 0, 100000, 5, 10, 0, 10, 10000, 0, 0},
+      {"E > own / 3", 3, 1, N, 30000, 0, 100000, 5, 10, 0, 10, 10001, 1, 10},
+      // 9. over budget
+      {"over budget, F = 0.25, searching", 3, 1, N, 100000, 0, 1000, 1, 4, 0, 10, 1500, 0, 0},
+      {"over budget, F = 0.2, searching", 3, 1, N, 100000, 0, 1000, 1, 5, 0, 10, 1500, 1, 10},
+      {"over budget, between", 3, 0, N, 100000, 0, 1000, 1, 4, 0, 10, 1500, 1, 10},
+      // 4./10. the estimate decides: S = (n + 1) L / F - L
+      {"S = 1000 <= R = 2500", 3, 0, N, 10000, 0, 3000, 5, 10, 0, 1000, 500, 0, 0},
+      {"re-search doubles S to 3000", 3, 0, N, 10000, 0, 3000, 5, 10, 1, 1000, 500, 1, 1000},
+      // 11.1 first root move, fresh iteration, plenty on the clock: S = 3E = 900 > R = 700
+      {"first move, L 499", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 499, 300, 0, 0},
+      {"first move, L 499, between", 3, 0, N, 20001, 0, 1000, 0, 30, 0, 499, 300, 0, 0},
+      // 11.2
+      {"first move, L 500", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 500, 300, 1, 500},
+      {"first move, 20000 on clock", 3, 1, N, 20000, 0, 1000, 0, 30, 0, 100, 300, 1, 100},
+      {"first move: S = 3E = 600 <= R", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 500, 200, 0, 0},
+      {"first move re-searched: S = 1200 > R", 3, 1, N, 20001, 0, 1000, 0, 30, 1, 500, 200, 1, 500},
+      // 11.5 (F = 0, so 11.3 cannot help)
+      {"first move, L 500, between", 3, 0, N, 20001, 0, 1000, 0, 30, 0, 500, 300, 1, 500},
+      // 11.3: 0.3 x own x F against S = 1000 > R = 900
+      {"plenty on the clock", 3, 0, N, 100000, 0, 1500, 5, 10, 0, 1000, 600, 0, 0},
+      {"not enough on the clock", 3, 0, N, 6000, 0, 1500, 5, 10, 0, 1000, 600, 1, 1000},
+      // 11.4: 0.3 x 10000 x 0.5 = 1500 is not more than S = 1500 > R = 1000
+      {"searching goes on", 3, 1, N, 10000, 0, 2000, 5, 10, 0, 1500, 1000, 0, 0},
+      {"between iterations stops", 3, 0, N, 10000, 0, 2000, 5, 10, 0, 1500, 1000, 1, 1500},
+  };
+  for (const StopCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    clock_mode = c.mode;
+    own_time = c.own;
+    opp_time = c.own;
+    base = c.base_ms;
+    time_per_move = c.tpm;
+    at_move = c.at;
+    total_nbr_moves = c.total;
+    nbr_researches_at_curr_level = c.n;
+    new_level_checkpoint = ago(c.L);
+    own_checkpoint_time = ago(c.E);
+    vain_thinking = 1000000;
+    EXPECT_EQ(time_is_up(c.depth, c.in_search), c.expected);
+    EXPECT_EQ(vain_thinking, 1000000 + c.vain);
+  }
+}
+
+TEST_F(TimeTest, TimeIsUpSurvivesExtremeValues) {
+  // Products that would overflow int must not wrap into a "go on".
+  own_time = 2000000000;
+  base = 2000000000;
+  time_per_move = 2000000000;
+  nbr_researches_at_curr_level = 2000000000;
+  at_move = total_nbr_moves = 50;
+  new_level_checkpoint = ago(100);
+  own_checkpoint_time = ago(1000000);
+  EXPECT_EQ(time_is_up(10, 0), 1);
+  at_move = 1;
+  EXPECT_EQ(time_is_up(10, 1), 0);  // S huge but 0.3 x own x F is not
+  total_nbr_moves = 0;  // root move count unknown
+  EXPECT_EQ(time_is_up(10, 1), 0);
+}
+
+TEST_F(TimeTest, UnreadableClockEndsTheProgram) {
+  std::remove("log.info");
+  fake_fails = true;
+  EXPECT_EXIT(get_checkpoint_time(), testing::ExitedWithCode(1),
+              "^Error getting the time\\.: Invalid argument\n$");
+  EXPECT_EXIT(time_elapsed(5), testing::ExitedWithCode(1),
+              "^Error with getting the time\\.: Invalid argument\n$");
+  EXPECT_EXIT(start_own_clock(), testing::ExitedWithCode(1), "Error getting the time\\.");
+  std::ifstream log("log.info");
+  std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all,
+            "Error getting the time.\nError with getting the time.\nError getting the time.\n");
+  fake_fails = false;
+  EXPECT_EQ(time_elapsed(-1), 0);  // a stopped clock needs no reading
+}
+
+TEST_F(TimeTest, WallClockGivesMillisecondsSinceTheEpoch) {
+  set_fake_clock(nullptr);
+  timeval tv;
+  ASSERT_EQ(gettimeofday(&tv, nullptr), 0);
+  uint32_t expected = static_cast<uint32_t>(tv.tv_sec) * 1000u + static_cast<uint32_t>(tv.tv_usec) / 1000u;
+  int now = get_checkpoint_time();
+  uint32_t lag = static_cast<uint32_t>(now) - expected;
+  EXPECT_LT(lag, 60000u);  // the same count, read a moment later
+  EXPECT_GE(time_elapsed(now), 0);
+}
+
+}  // namespace
