@@ -1,0 +1,214 @@
+// The test-suite runner: searches every position of an EPD file for ten
+// seconds and compares the engine's move with the record's "bm" or "am"
+// moves. Verdicts and a summary go to "log.testsuite".
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "movegen/movegen.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
+#include "search/search.h"
+#include "time/timectrl.h"
+
+namespace {
+
+constexpr int TESTSUITE_THINKING_TIME = 10000;
+
+// testsuitelog with a format; any length.
+void suitelogf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::vector<char> text(static_cast<size_t>(n > 0 ? n : 0) + 1);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  testsuitelog(text.data());
+}
+
+struct suite_counts {
+  int positions = 0;
+  int solved = 0;
+  int unsolved = 0;
+  int parse_errors = 0;
+};
+
+// Steps 6 and 7 of a run.
+void write_summary(const suite_counts &n) {
+  testsuitelog("\nSummary:\n--------\n");
+  suitelogf("Total positions: %d\n", n.positions);
+  suitelogf("Solved positions: %d\n", n.solved);
+  suitelogf("Unsolved positions: %d\n", n.unsolved);
+  if (n.parse_errors != 0) suitelogf("Parse errors: %d\n", n.parse_errors);
+  testsuitelog("---------------------------------------------\n\n\n");
+}
+
+bool any_legal_move(const board *b) {
+  board work = *b;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_moves(&work, list, &count);
+  for (int i = 0; i < count; i++) {
+    int from = get_first_bitpos(list[i].from_square);
+    for (uint64_t t = list[i].targets; t != 0; t &= t - 1) {
+      move m{};
+      m.from_square = list[i].from_square;
+      m.to_square = t & (~t + 1);
+      m.piece = list[i].piece;
+      m.type = get_movetype(b, from, m.piece, m.to_square);
+      if (legal_move(m, b)) return true;
+    }
+  }
+  return false;
+}
+
+bool same_move(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square && a.piece == b.piece;
+}
+
+// The line without its line end.
+std::string chomp(const std::string &line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) end--;
+  return line.substr(0, end);
+}
+
+// Judges the engine's move by the first "bm" or "am" operation.
+void judge(const board *b, const epd_operations &ops, const move &engine_move, suite_counts *n) {
+  const epd_operation *op = nullptr;
+  for (const epd_operation &o : ops.operations)
+    if (o.opcode == "bm" || o.opcode == "am") {
+      op = &o;
+      break;
+    }
+  if (op == nullptr) {
+    testsuitelog("No move operations found.\n");
+    return;
+  }
+  bool best = op->opcode == "bm";
+  if (op->operands.empty()) {
+    testsuitelog(best ? "Unsolved.\n" : "Solved.\n");
+    (best ? n->unsolved : n->solved)++;
+    return;
+  }
+  for (const std::string &operand : op->operands) {
+    std::vector<char> text(operand.begin(), operand.end());
+    text.push_back('\0');
+    move m{};
+    // SAN first, coordinates failing that; a coordinate move must also be
+    // legal here, or it names no move of this position.
+    if (!san2move(text.data(), b, &m) && !(str2move(text.data(), b, &m) && legal_move(m, b))) {
+      testsuitelog("Unparsable move.\n");
+      n->parse_errors++;
+      return;
+    }
+    char coord[8];
+    move2str(b->color_to_move, m, coord);
+    std::printf(best ? "Best move according to epd: %s\n" : "Avoid move according to epd: %s\n",
+                coord);
+    if (same_move(m, engine_move)) {
+      testsuitelog(best ? "Solved.\n" : "Unsolved.\n");
+      (best ? n->solved : n->unsolved)++;
+      return;
+    }
+  }
+  testsuitelog(best ? "Unsolved.\n" : "Solved.\n");
+  (best ? n->unsolved : n->solved)++;
+}
+
+// One record of the file (step 4).
+void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
+  std::unique_ptr<epd_operations> ops = set_epd_board(b, line.c_str());
+  if (!ops) {
+    std::printf("EPD entry not parsable (%s).\n", line.c_str());
+    testsuitelog("EPD entry not parsable.\n");
+    infolog(chomp(line).c_str());
+    n->parse_errors++;
+    n->positions++;
+    return;
+  }
+
+  showboard(b);
+  bool playable = any_legal_move(b);
+  move engine_move{};
+  if (playable) {
+    std::printf("Thinking...\n");
+    move *root_list = nullptr;
+    int count = 0;
+    preanalysis(b, &root_list, &count);
+    start_own_clock();
+    iterative_deepening_aspiration_search(b, root_list, count, depth);
+    stop_own_clock();
+    postanalysis(b, &root_list, count, &engine_move);
+    char coord[8];
+    move2str(b->color_to_move, engine_move, coord);
+    std::printf("Best move according to search: %s\n", coord);
+  }
+
+  if (ops->operation_count == 0) {
+    testsuitelog("No move operations found.\n");
+  } else {
+    for (const epd_operation &o : ops->operations)
+      if (o.opcode == "id" && o.operand_count > 0) suitelogf("%s: ", o.operands[0].c_str());
+    if (playable) {
+      judge(b, *ops, engine_move, n);
+    } else {
+      // Mate or stalemate on the board: nothing to search or judge.
+      std::printf("No legal move in this position.\n");
+      testsuitelog("No legal move in this position.\n");
+    }
+  }
+  free_epd_operations(ops);
+  n->positions++;
+}
+
+}  // namespace
+
+void testsuite(board *b, const char *line, int depth) {
+  // The file name follows "testsuite "; without one the name is empty, a
+  // path that cannot be opened.
+  std::string name;
+  if (std::char_traits<char>::length(line) > 10) name = chomp(line + 10);
+
+  // Step 1: the mode stays fixed after the run.
+  set_clock_mode(CLOCK_FIXED_TIME);
+  set_fixed_thinking_time(TESTSUITE_THINKING_TIME);
+
+  // Step 2.
+  std::printf("Opening file %s\n", name.c_str());
+  suitelogf("Testsuite: %s\n", name.c_str());
+
+  // The board leaves the run holding a test position, not a game begun at
+  // the start position.
+  book_game_from_start = 0;
+
+  suite_counts n;
+  std::ifstream file(name);
+  if (!file) {
+    // Step 3.
+    std::printf("File could not be opened.\n");
+    testsuitelog("File could not be opened.\n");
+    std::printf("positions = %d\n", 0);
+    write_summary(n);
+    return;
+  }
+
+  // Step 4: one record per line, of any length.
+  std::string line_read;
+  while (std::getline(file, line_read)) {
+    if (!file.eof()) line_read.push_back('\n');
+    if (line_read.size() <= 5) continue;
+    run_record(b, line_read, depth, &n);
+  }
+  file.close();
+
+  // Steps 5 to 7.
+  std::printf("positions = %d\n", n.positions);
+  write_summary(n);
+}
