@@ -34,6 +34,16 @@ void showhelp();
 void move2history(board *b, const move *m);
 int parsemove(const char *text, board *b, int *game_started);
 void computer_make_move(board *b, int *game_started, int depth, int *use_book);
+// 1 when the side to move has at least one legal move.
+int has_legal_move(const board *b);
+// Makes color the side to move, keeping the key, the en-passant square and
+// the repetition marks consistent; refused (0) when nothing changes or the
+// new side to move could capture the king, 1 when the side was changed.
+int set_side_to_move(board *b, int color);
+// Prints the moves of the history from index first up to the board's
+// move_number in coordinate notation ("1. e2e4 e7e5 2. g1f3"), then a line
+// end; nothing at all when there is no move.
+void print_history(const board *b, int first);
 
 // The command loop.
 void parse();

@@ -1,0 +1,255 @@
+// The moves of a game: the game history, the opponent's moves and the
+// engine's moves, with the game-end announcements that follow them.
+#include <cstdio>
+#include <string>
+
+#include "driver/driver.h"
+#include "eval/eval.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
+#include "search/search.h"
+#include "time/timectrl.h"
+
+void move2history(board *b, const move *m) {
+  // Step 1: keep at least 49 entries beyond the one written. After a set-up
+  // with a large full-move number the history may have to grow several
+  // steps before the entry at move_number exists.
+  while (b->move_number >= hlistsize - 49) {
+    infolog("Increasing size of game history.\n");
+    hlistsize = change_list_size(&historik, hlistsize + 100);
+  }
+  // Step 2.
+  historik[b->move_number] = *m;
+  b->move_number++;
+}
+
+int has_legal_move(const board *b) {
+  board work = *b;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_moves(&work, list, &count);
+  for (int i = 0; i < count; i++) {
+    uint64_t targets = list[i].targets;
+    int from = get_first_bitpos(list[i].from_square);
+    while (targets) {
+      int to = get_first_bitpos(targets);
+      targets &= ~square[to];
+      move m{};
+      m.from_square = list[i].from_square;
+      m.to_square = square[to];
+      m.piece = list[i].piece;
+      m.type = get_movetype(&work, from, list[i].piece, square[to]);
+      board child;
+      makemove(&work, &child, m, 0);
+      child.color_to_move = work.color_to_move;
+      if (!in_check(&child)) return 1;
+    }
+  }
+  return 0;
+}
+
+// Keeps the repetition marks after a move of the game: an irreversible
+// move forgets every earlier position, then the new one is marked.
+static void mark_position_after(const board *b, const move *m) {
+  if (!(m->type & NORMAL_MOVE) || m->piece == PAWN) non_reversible_move();
+  new_position_on_board(b);
+}
+
+// The result line of a finished game, printed on standard output, with the
+// log lines that go with it. The draw by repetition is only announced here;
+// whether to claim it is the caller's decision.
+static void announce_result(int result, const board *b) {
+  char line[100];
+  switch (result) {
+    case CHECKMATE:
+      std::snprintf(line, sizeof line, "%s",
+                    b->color_to_move == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+      std::printf("%s\n", line);
+      if (mode == XBOARD_MODE) {
+        char sent[120];
+        std::snprintf(sent, sizeof sent, "output sent = %s", line);
+        infolog(sent);
+      }
+      break;
+    case STALEMATE:
+      std::printf("1/2-1/2 {Stalemate}\n");
+      if (mode == XBOARD_MODE) {
+        infolog("output sent = 1/2-1/2 {Stalemate}");
+        infolog("Stalemate");
+      }
+      break;
+    case FIFTY_MOVE_RULE:
+      std::printf("1/2-1/2 {50 move rule}\n");
+      infolog("Draw according to the 50 move rule claimed");
+      break;
+    case REPETITION:
+      std::printf("1/2-1/2 {Draw by repetition}\n");
+      infolog("Draw according to the draw by repetition rule claimed");
+      break;
+    case INSUFFICIENT_MATERIAL:
+      std::printf("1/2-1/2 {Insufficient material}\n");
+      infolog("Draw because of insufficient material.");
+      break;
+    default:
+      break;
+  }
+}
+
+int parsemove(const char *text, board *b, int *game_started) {
+  // Step 1: the text must be a move.
+  move m{};
+  if (!str2move(text, b, &m)) {
+    if (mode == XBOARD_MODE)
+      std::printf("Error (unknown command): %s\n", text);
+    else
+      std::printf("Command could not be interpreted. Press '?' for help.\n");
+    return 0;
+  }
+
+  // Step 2: at the console moves need a running game; in protocol mode a
+  // move without one is the force state's move, recorded and not answered.
+  if (mode == CONSOLE_MODE && *game_started == 0) {
+    std::printf("Illegal move (No game started): %s\n", text);
+    return 0;
+  }
+
+  // Step 3.
+  std::string logged = "Opponent's move: ";
+  logged += text;
+  infolog(logged.c_str());
+
+  // Step 4: in both modes only a legal move is made.
+  if (!legal_move(m, b)) {
+    std::string refused = "Illegal move: ";
+    refused += text;
+    std::printf("%s\n", refused.c_str());
+    infolog(refused.c_str());
+    return 0;
+  }
+
+  // Steps 5 to 8: record, make, mark.
+  move2history(b, &m);
+  board next;
+  makemove(b, &next, m, 0);
+  *b = next;
+  mark_position_after(b, &m);
+
+  // Step 9: the side now to move is the one the engine plays next.
+  if (mode == CONSOLE_MODE) {
+    showboard(b);
+    showtime(b->color_to_move);
+  }
+
+  // Step 10.
+  int result = game_ended(b);
+  if (result == REPETITION) {
+    // Claimed when the side the engine plays next stands worse than a draw.
+    if (eval(b->color_to_move, b) < draw_score()) {
+      announce_result(REPETITION, b);
+      *game_started = 0;
+      resultlog(REPETITION, b->color_to_move, white, black);
+    }
+  } else if (result != GAME_GOES_ON) {
+    *game_started = 0;
+    announce_result(result, b);
+    resultlog(result, b->color_to_move, white, black);
+  }
+
+  // Step 11.
+  return *game_started;
+}
+
+void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
+  // No move to play (mate or stalemate on the board): say so instead of
+  // searching a position without moves.
+  if (!has_legal_move(b)) {
+    board work = *b;
+    int result = in_check(&work) ? CHECKMATE : STALEMATE;
+    if (mode == CONSOLE_MODE) *game_started = 0;
+    announce_result(result, b);
+    return;
+  }
+
+  // Steps 2 and 3: the book while it has moves, otherwise the search.
+  move m{};
+  int from_book = 0;
+  if (*use_book) from_book = bookmove(use_book, b, &m);
+  if (!from_book) {
+    move *root_list = nullptr;
+    int n = 0;
+    preanalysis(b, &root_list, &n);
+    iterative_deepening_aspiration_search(b, root_list, n, depth);
+    postanalysis(b, &root_list, n, &m);
+  }
+
+  // Steps 4 to 8.
+  move2history(b, &m);
+  char text[8];
+  move2str(b->color_to_move, m, text);
+  int engine_color = b->color_to_move;
+  board next;
+  makemove(b, &next, m, 0);
+  *b = next;
+  mark_position_after(b, &m);
+
+  // Step 9: announce in the form of the mode.
+  if (mode == XBOARD_MODE) {
+    std::printf("move %s\n", text);
+  } else {
+    showboard(b);
+    showtime(engine_color);
+  }
+
+  // Step 10.
+  char line[100];
+  std::snprintf(line, sizeof line, "engine's move: move %s", text);
+  infolog(line);
+
+  // Step 11: after its own move the engine claims every draw.
+  int result = game_ended(b);
+  if (result != GAME_GOES_ON) {
+    if (mode == CONSOLE_MODE) *game_started = 0;
+    announce_result(result, b);
+    resultlog(result, b->color_to_move, white, black);
+  }
+}
+
+int set_side_to_move(board *b, int color) {
+  if (b->color_to_move == color) return 0;
+  board turned = *b;
+  turned.color_to_move = static_cast<int8_t>(color);
+  turned.hash_key ^= CHANGE_COLOR;
+  // No pawn of the new side to move has just made a double step.
+  turned.hash_key ^= zobrist_passant[turned.passant] ^ zobrist_passant[0];
+  turned.passant = 0;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  if (generate_moves(&turned, list, &count) == -1) return 0;
+  *b = turned;
+  non_reversible_move();
+  new_position_on_board(b);
+  return 1;
+}
+
+void print_history(const board *b, int first) {
+  if (first < 0) first = 0;
+  if (first >= b->move_number) return;
+  char text[8];
+  for (int i = first; i < b->move_number; i++) {
+    const move &m = historik[i];
+    if (i % 2 == 0)
+      std::printf(i == first ? "%d. " : " %d. ", i / 2 + 1);
+    else if (i == first)
+      std::printf("%d... ", i / 2 + 1);
+    else
+      std::printf(" ");
+    // A pawn's colour shows in its direction (a promotion needs it); for
+    // other pieces the colour does not change the text.
+    int color = (m.piece == PAWN && m.to_square > m.from_square) ? BLACK : WHITE;
+    move2str(color, m, text);
+    std::printf("%s", text);
+  }
+  std::printf("\n");
+}
