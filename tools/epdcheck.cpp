@@ -1,9 +1,144 @@
-// korvalis-tool epdcheck (placeholder until the command is written).
-#include <cstdio>
+// korvalis-tool epdcheck FILE
+//
+// Reads every record of an EPD file as the test-suite runner does, searches
+// nothing, and prints for each record its position (the four FEN fields
+// as set up) and every move of its "bm" and "am" operations in coordinate
+// notation, or why it could not be read. The last line is
+// "records N, parse errors P, unparsable moves U".
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "hash/hash.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
 #include "tool.h"
 
-int tool_epdcheck(int, char **) {
-  std::fprintf(stderr, "epdcheck: not available yet\n");
-  return 1;
+namespace {
+
+// The first four FEN fields of a position.
+std::string position_fields(const board *b) {
+  static const char letters[2][7] = {"PNBRQK", "pnbrqk"};
+  std::string text;
+  for (int row = 0; row < 8; row++) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      uint64_t sq = square[row * 8 + file];
+      char piece = 0;
+      for (int c = WHITE; c <= BLACK && !piece; c++)
+        for (int p = PAWN; p <= KING && !piece; p++)
+          if (b->pieces[c][p] & sq) piece = letters[c][p];
+      if (!piece) {
+        empty++;
+        continue;
+      }
+      if (empty) text += static_cast<char>('0' + empty);
+      empty = 0;
+      text += piece;
+    }
+    if (empty) text += static_cast<char>('0' + empty);
+    if (row < 7) text += '/';
+  }
+  text += b->color_to_move == WHITE ? " w " : " b ";
+  std::string rights;
+  if (b->castling[WHITE] & KING_SIDE) rights += 'K';
+  if (b->castling[WHITE] & QUEEN_SIDE) rights += 'Q';
+  if (b->castling[BLACK] & KING_SIDE) rights += 'k';
+  if (b->castling[BLACK] & QUEEN_SIDE) rights += 'q';
+  text += rights.empty() ? "-" : rights;
+  text += ' ';
+  if (b->passant == 0) {
+    text += '-';
+  } else {
+    text += static_cast<char>('a' + b->passant % 8);
+    text += static_cast<char>('8' - b->passant / 8);
+  }
+  return text;
+}
+
+// Reads one operand as the runner does: SAN first, then coordinates (which
+// must name a legal move).
+bool read_operand(const std::string &operand, const board *b, move *m) {
+  std::vector<char> text(operand.begin(), operand.end());
+  text.push_back('\0');
+  if (san2move(text.data(), b, m)) return true;
+  return str2move(text.data(), b, m) && legal_move(*m, b);
+}
+
+std::string chomp(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+int tool_epdcheck(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korvalis-tool epdcheck FILE\n");
+    return 2;
+  }
+  std::ifstream file(argv[1]);
+  if (!file) {
+    std::fprintf(stderr, "epdcheck: cannot open %s\n", argv[1]);
+    return 2;
+  }
+  set_bitboards();
+  // The table set-up reports its sizes on standard output; keep it quiet.
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  FILE *null = std::fopen("/dev/null", "w");
+  if (saved >= 0 && null != nullptr) dup2(fileno(null), STDOUT_FILENO);
+  init_hashtables();
+  std::fflush(stdout);
+  if (saved >= 0 && null != nullptr) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::fclose(null);
+  }
+
+  board b{};
+  int records = 0, parse_errors = 0, unparsable = 0, line_number = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    line_number++;
+    if (!file.eof()) line.push_back('\n');
+    // Lines of five characters or fewer are no records.
+    if (line.size() <= 5) continue;
+    records++;
+    std::printf("line %d: ", line_number);
+    std::fflush(stdout);
+    std::unique_ptr<epd_operations> ops = set_epd_board(&b, line.c_str());
+    if (!ops) {
+      // The reader has printed why, unless the position itself was refused.
+      std::printf("not parsable: %s\n", chomp(line).c_str());
+      parse_errors++;
+      continue;
+    }
+    std::printf("%s\n", position_fields(&b).c_str());
+    bool any = false;
+    for (const epd_operation &op : ops->operations) {
+      if (op.opcode != "bm" && op.opcode != "am") continue;
+      any = true;
+      if (op.operands.empty()) std::printf("  %s: no move\n", op.opcode.c_str());
+      for (const std::string &operand : op.operands) {
+        move m{};
+        if (read_operand(operand, &b, &m)) {
+          char coord[8];
+          move2str(b.color_to_move, m, coord);
+          std::printf("  %s %s = %s\n", op.opcode.c_str(), operand.c_str(), coord);
+        } else {
+          std::printf("  %s %s: unparsable move\n", op.opcode.c_str(), operand.c_str());
+          unparsable++;
+        }
+      }
+    }
+    if (!any) std::printf("  no bm or am operation\n");
+  }
+  std::printf("records %d, parse errors %d, unparsable moves %d\n", records, parse_errors,
+              unparsable);
+  return 0;
 }

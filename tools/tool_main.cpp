@@ -1,4 +1,4 @@
-// korvalis-tool: developer commands (perft, eval, bench, epdcheck).
+// korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook).
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +9,8 @@ static void usage() {
                "usage: korvalis-tool perft FEN DEPTH [divide]\n"
                "       korvalis-tool eval FEN [verbose]\n"
                "       korvalis-tool bench [DEPTH]\n"
-               "       korvalis-tool epdcheck FILE\n");
+               "       korvalis-tool epdcheck FILE\n"
+               "       korvalis-tool makebook OUT FILE...\n");
 }
 
 int main(int argc, char **argv) {
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "eval") == 0) return tool_eval(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "bench") == 0) return tool_bench(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "epdcheck") == 0) return tool_epdcheck(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "makebook") == 0) return tool_makebook(argc - 1, argv + 1);
   usage();
   return 2;
 }
