@@ -219,3 +219,6 @@ void set_fen_board(board *b, const char *text);
 // material, keys recomputed from scratch where they can be). Used by tests
 // and asserted after each make in the checked build.
 bool board_ok(const board *b);
+// The first inconsistency board_ok finds, as a short text; nullptr when
+// there is none.
+const char *board_fault(const board *b);
