@@ -33,11 +33,12 @@ void report_illegal_position() {
 
 // Colour and kind of a placement letter; false for anything else.
 bool piece_of_letter(char c, int *color, int *kind) {
-  static const char letters[] = "PNBRQK";
-  const char *at = std::strchr(letters, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (c == '\0' || at == nullptr) return false;
-  *color = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
-  *kind = static_cast<int>(at - letters);
+  static const char letters[] = "PNBRQKpnbrqk";
+  const char *at = c != '\0' ? std::strchr(letters, c) : nullptr;
+  if (at == nullptr) return false;
+  const int index = static_cast<int>(at - letters);
+  *color = index / 6 == 0 ? WHITE : BLACK;
+  *kind = index % 6;
   return true;
 }
 

@@ -118,6 +118,11 @@ TEST(FenSetup, StartPositionSquaresAndMaterial) {
   EXPECT_EQ(b.pawn_material[WHITE], 800);
   EXPECT_EQ(b.pawn_hash_key, get_zobrist_pawn_key_for_board(&b));
 
+  // A number is read whole: "08" skips eight squares, like "8".
+  board padded;
+  setup(&padded, "rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(std::memcmp(&padded, &b, sizeof b), 0);
+
   // The final number may skip more squares than the rank has left.
   setup(&b, "4k3/8/8/8/8/8/8/KR8 w - - 0 1");
   EXPECT_EQ(b.pieces[WHITE][KING], square[sq("a1")]);
