@@ -1,9 +1,82 @@
-// korvalis-tool bench (placeholder until the command is written).
-#include <cstdio>
+// korvalis-tool bench [DEPTH]
+//
+// Searches the built-in benchmark positions to DEPTH (default 9) with fixed
+// keys, tables cleared before each position and no clock able to stop a
+// search, so the node counts are the same on every run and machine. The
+// search's own reports (depth lines, statistics) go to /dev/null; one line
+// per position (nodes, milliseconds) and the totals go to standard output.
+// The last line is "bench: NODES nodes NPS nps". The search writes its usual
+// events to log.info in the working directory.
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/board.h"
+#include "hash/hash.h"
+#include "search/search.h"
 #include "tool.h"
 
-int tool_bench(int, char **) {
-  std::fprintf(stderr, "bench: not available yet\n");
-  return 1;
+namespace {
+
+constexpr int DEFAULT_BENCH_DEPTH = 9;
+constexpr int MAX_BENCH_DEPTH = 60;
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int tool_bench(int argc, char **argv) {
+  int depth = DEFAULT_BENCH_DEPTH;
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: korvalis-tool bench [DEPTH]\n");
+    return 2;
+  }
+  if (argc == 2) {
+    char *end = nullptr;
+    const long d = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || d < 2 || d > MAX_BENCH_DEPTH) {
+      std::fprintf(stderr, "bench: depth must be a number from 2 to %d\n", MAX_BENCH_DEPTH);
+      return 2;
+    }
+    depth = static_cast<int>(d);
+  }
+
+  // The table set-up reports its sizes; that is no part of this output.
+  std::fflush(stdout);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null_fd = open("/dev/null", O_WRONLY);
+  const bool silenced = saved_stdout >= 0 && null_fd >= 0 && dup2(null_fd, STDOUT_FILENO) >= 0;
+  set_bitboards();
+  init_hashtables();
+  std::fflush(stdout);
+  if (silenced) dup2(saved_stdout, STDOUT_FILENO);
+  if (saved_stdout >= 0) close(saved_stdout);
+  if (null_fd >= 0) close(null_fd);
+  bench_prepare();
+
+  int64_t total_nodes = 0;
+  long long total_ms = 0;
+  for (int i = 0; i < bench_position_count; i++) {
+    const long long start = now_ms();
+    const int64_t nodes = bench_search(bench_positions[i], depth);
+    const long long ms = now_ms() - start;
+    total_nodes += nodes;
+    total_ms += ms;
+    std::printf("position %2d: %12lld nodes %8lld ms  %s\n", i + 1, static_cast<long long>(nodes), ms,
+                bench_positions[i]);
+  }
+  const long long nps = total_ms > 0 ? total_nodes * 1000 / total_ms : 0;
+  std::printf("depth %d, %d positions\n", depth, bench_position_count);
+  std::printf("total nodes: %lld\n", static_cast<long long>(total_nodes));
+  std::printf("total time: %lld ms\n", total_ms);
+  std::printf("nodes per second: %lld\n", nps);
+  std::printf("bench: %lld nodes %lld nps\n", static_cast<long long>(total_nodes), nps);
+  return 0;
 }

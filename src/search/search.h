@@ -41,3 +41,18 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
                int *research_count);
 void preanalysis(board *b, move **root_list, int *n);
 void postanalysis(board *b, move **root_list, int n, move *chosen);
+
+// The root list handed out by preanalysis is allocated with new[] and
+// released by postanalysis.
+
+// Fixed benchmark: a built-in set of positions searched to a fixed depth
+// with fixed keys, empty tables and no clock able to stop a search, so the
+// node counts are the same on every run and machine.
+extern const char *const bench_positions[];
+extern const int bench_position_count;
+// Seeds the library generator with a fixed number and draws the keys anew.
+void bench_prepare();
+// Searches one position (FEN) to depth with cleared tables; the search's
+// own output is kept off standard output. Returns the nodes visited, or -1
+// when the FEN is refused.
+int64_t bench_search(const char *fen, int depth);
