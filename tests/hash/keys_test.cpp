@@ -113,6 +113,27 @@ TEST(ZobristKeys, SideToMoveIsNotInTheSetupKey) {
   }
 }
 
+TEST(ZobristKeys, FenSetupsDifferingOnlyInSideToMoveShareTheKey) {
+  const char *pairs[][2] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w Kq - 3 9",
+       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b Kq - 3 9"},
+      {"8/2k5/8/3pP3/8/8/5K2/8 w - - 0 40", "8/2k5/8/3pP3/8/8/5K2/8 b - - 0 40"},
+  };
+  for (const auto &pair : pairs) {
+    board w{}, b{};
+    set_fen_board(&w, pair[0]);
+    set_fen_board(&b, pair[1]);
+    ASSERT_EQ(w.color_to_move, WHITE) << pair[0];
+    ASSERT_EQ(b.color_to_move, BLACK) << pair[1];
+    EXPECT_EQ(w.hash_key, b.hash_key) << pair[0];
+    EXPECT_EQ(w.pawn_hash_key, b.pawn_hash_key) << pair[0];
+    EXPECT_EQ(w.hash_key, get_zobrist_key_for_board(&w)) << pair[0];
+    EXPECT_EQ(w.pawn_hash_key, get_zobrist_pawn_key_for_board(&w)) << pair[0];
+  }
+}
+
 TEST(ZobristKeys, MovingAPieceChangesTheKeyByItsTwoSquareKeys) {
   struct Case {
     const char *before, *after;
