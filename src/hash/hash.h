@@ -72,7 +72,8 @@ void init_hashtables();
 // Releases the three tables (on quit).
 void free_hashtables();
 // Zero-fills all three tables and restarts the age stamp, as after start-up
-// (developer tools that need the same search from run to run).
+// (hash_probing 1, the pawnless record in pawn slot 0), for developer tools
+// that need the same search from run to run.
 void reset_hashtables();
 void turn_on_hash();
 void turn_off_hash();
