@@ -1,0 +1,281 @@
+// Iterative deepening: the aspiration state machine, the stop conditions,
+// the printed lines, the abort, and whole searches that must find mates and
+// win material.
+#include <sstream>
+
+#include "search_helpers.h"
+#include "support/positions.h"
+
+namespace {
+
+struct search_run {
+  std::string output;          // everything printed by the three calls
+  std::vector<move> values;    // the root list after iterative deepening
+  move chosen{};
+  std::string chosen_text;
+  int last_depth_line = 0;     // the last "depth = %d" printed
+  int ply = 0;                 // the "Ply = %d" printed
+};
+
+// Preparation, iterative deepening and move choice, as for a move of a game,
+// with standard output captured.
+search_run run_search(board b, int max_depth, bool start_clock_after_preparation = true) {
+  search_run r;
+  testing::internal::CaptureStdout();
+  move *root_list = nullptr;
+  int n = 0;
+  preanalysis(&b, &root_list, &n);
+  if (start_clock_after_preparation) start_own_clock();
+  iterative_deepening_aspiration_search(&b, root_list, n, max_depth);
+  r.values.assign(root_list, root_list + n);
+  postanalysis(&b, &root_list, n, &r.chosen);
+  stop_own_clock();
+  r.output = testing::internal::GetCapturedStdout();
+  r.chosen_text = move_text(b, r.chosen);
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    std::sscanf(line.c_str(), "depth = %d", &r.last_depth_line);
+    std::sscanf(line.c_str(), "Ply = %d", &r.ply);
+  }
+  return r;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// Each row: the state and window before, the pass's best value, and the
+// expected state, window, re-search count and printed line after.
+TEST_F(SearchTest, AspirationStateMachine) {
+  struct {
+    int state, alpha, beta, lo, hi, count, best;
+    int want_state, want_alpha, want_beta, want_count;
+    const char *printed;
+  } cases[] = {
+      // Success centres the next window on the result: (-20, 80) after 30.
+      {1, 29, INFINITE_SCORE, -INFINITE_SCORE, INFINITE_SCORE, 0, 30, 0, -20, 80, 0, ""},
+      {4, -INFINITE_SCORE, INFINITE_SCORE, -10, 90, 2, 30, 0, -50, 110, 2, ""},
+      // First fail low at -200: window [-320, old alpha + 1].
+      {1, -150, -50, -150, -50, 0, -200, 2, -320, -149, 1, "Failed low (state => 2)\n"},
+      // First fail high at 200: window [old beta - 1, 200 + 100 + 20k].
+      {1, 0, 100, 0, 100, 0, 200, 5, 99, 320, 1, "Failed high (state => 5)\n"},
+      // A second fail low opens alpha; beta stays.
+      {2, -320, -149, -150, -50, 1, -400, 3, -INFINITE_SCORE, -149, 2, "Failed low (state => 3)\n"},
+      // Failing high after a fail low falls back to the union with the first window.
+      {2, -320, -149, -150, -50, 1, -140, 7, -320, -50, 2, "Failed high (state => 7)\n"},
+      // From state 3 only a fail high counts, and it opens the whole window.
+      {3, -INFINITE_SCORE, -149, -150, -50, 2, -5000, 0, -5000 - 80, -5000 + 80, 2, ""},
+      {3, -INFINITE_SCORE, -149, -150, -50, 2, -100, 4, -INFINITE_SCORE, INFINITE_SCORE, 3,
+       "Failed high (state => 4)\n"},
+      {5, 99, 320, 0, 100, 1, 99, 7, 0, 320, 2, "Failed low (state => 7)\n"},
+      {5, 99, 320, 0, 100, 1, 400, 6, 99, INFINITE_SCORE, 2, "Failed high (state => 6)\n"},
+      // From state 6 only a fail low counts.
+      {6, 99, INFINITE_SCORE, 0, 100, 2, 99, 4, -INFINITE_SCORE, INFINITE_SCORE, 3, "Failed low (state => 4)\n"},
+      {6, 99, INFINITE_SCORE, 0, 100, 2, 150, 0, 150 - 80, 150 + 80, 2, ""},
+      {7, -320, -50, -150, -50, 2, -400, 3, -INFINITE_SCORE, -50, 3, "Failed low (state => 3)\n"},
+      {7, -320, -50, -150, -50, 2, -50, 6, -320, INFINITE_SCORE, 3, "Failed high (state => 6)\n"},
+  };
+  for (const auto &c : cases) {
+    int state = c.state, alpha = c.alpha, beta = c.beta, lo = c.lo, hi = c.hi, count = c.count;
+    testing::internal::CaptureStdout();
+    const int s = next_state(c.best, &alpha, &beta, &lo, &hi, &state, &count);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s, c.want_state) << "state " << c.state << " best " << c.best;
+    EXPECT_EQ(state, c.want_state);
+    EXPECT_EQ(alpha, c.want_alpha) << "state " << c.state << " best " << c.best;
+    EXPECT_EQ(beta, c.want_beta) << "state " << c.state << " best " << c.best;
+    EXPECT_EQ(count, c.want_count);
+    EXPECT_EQ(printed, c.printed);
+    if (s == 0) {
+      EXPECT_EQ(lo, alpha);
+      EXPECT_EQ(hi, beta);
+    } else {
+      EXPECT_EQ(lo, c.lo);
+      EXPECT_EQ(hi, c.hi);
+    }
+  }
+}
+
+// A failed pass makes the values at or beyond the failed bound unusable;
+// moves stay.
+TEST_F(SearchTest, FailedPassInvalidatesValuesBeyondTheBound) {
+  board b = position(KIWIPETE_FEN);
+  non_reversible_move();
+  move m{};
+  int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
+  probe_transposition(3, &b, &m, &a, &be, &best);
+  close_transposition(3, &b, &m, 0, 40, EXACT_VALUE);
+  int state = 1, alpha = 40, beta = 100, lo = 40, hi = 100, count = 0;
+  testing::internal::CaptureStdout();
+  next_state(35, &alpha, &beta, &lo, &hi, &state, &count);  // fails low at 40
+  testing::internal::GetCapturedStdout();
+  a = -INFINITE_SCORE, be = INFINITE_SCORE;
+  EXPECT_EQ(probe_transposition(3, &b, &m, &a, &be, &best), NO_HASH_VALUE);
+}
+
+TEST_F(SearchTest, StopConditions) {
+  struct {
+    const char *fen;
+    int max_depth;
+    int ply;
+    bool max_logged;
+  } cases[] = {
+      // A single legal move (the king must take the rook): depth 2 only.
+      {"7k/8/8/8/8/8/6r1/5r1K w - - 0 1", 10, 2, false},
+      // Mate in one is found at depth 2.
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 10, 2, false},
+      // The depth limit.
+      {KIWIPETE_FEN, 3, 3, true},
+      // A limit below 2 is raised to 2.
+      {KIWIPETE_FEN, 1, 2, true},
+      {KIWIPETE_FEN, 0, 2, true},
+      // The fifty-move rule within the horizon and a draw score: every king
+      // move draws at once.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99 80", 10, 2, false},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 80", 4, 4, true},
+  };
+  for (const auto &c : cases) {
+    reset_hashtables();
+    board b = position(c.fen);
+    const size_t lines_before = info_lines().size();
+    search_run r = run_search(b, c.max_depth);
+    EXPECT_EQ(r.ply, c.ply) << c.fen << " limit " << c.max_depth;
+    EXPECT_EQ(r.last_depth_line, c.ply) << c.fen;
+    EXPECT_FALSE(contains(r.output, "depth = " + std::to_string(c.ply + 1) + "\n"));
+    std::vector<std::string> lines = info_lines();
+    const bool logged = lines.size() > lines_before && lines.back() == "WE REACHED MAXIMUM ITERATIONS!";
+    EXPECT_EQ(logged, c.max_logged) << c.fen << " limit " << c.max_depth;
+    EXPECT_TRUE(contains(r.output, "Ply = " + std::to_string(c.ply) + "\n"));
+  }
+}
+
+// With posting on, each completed iteration prints depth, best value, two
+// zero fields and every move tied for the best value, in list order.
+TEST_F(SearchTest, ThinkingLines) {
+  post = 1;
+  board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");
+  search_run r = run_search(b, 10);
+  // Every king move draws: all five are listed.
+  std::string expected = "2 0 0 0 ";
+  for (const move &m : r.values) {
+    EXPECT_EQ(m.value, 0);
+    expected += move_text(b, m) + " ";
+  }
+  EXPECT_TRUE(contains(r.output, "depth = 2\n" + expected + "\n")) << r.output;
+
+  reset_hashtables();
+  board k = position(KIWIPETE_FEN);
+  r = run_search(k, 4);
+  for (int depth = 2; depth <= 4; depth++)
+    EXPECT_TRUE(contains(r.output, "depth = " + std::to_string(depth) + "\n" + std::to_string(depth) + " "));
+  int best = -INFINITE_SCORE;
+  for (const move &m : r.values)
+    if (m.value != ILLEGAL_SCORE && m.value > best) best = m.value;
+  std::string line = "4 " + std::to_string(best) + " 0 0 ";
+  for (const move &m : r.values)
+    if (m.value == best) line += move_text(k, m) + " ";
+  EXPECT_TRUE(contains(r.output, line + "\n")) << r.output;
+}
+
+namespace {
+
+// A clock that runs with the search: one millisecond per hundred nodes.
+int node_clock(uint32_t *ms) {
+  *ms = static_cast<uint32_t>(visited_nodes / 100);
+  return 0;
+}
+
+}  // namespace
+
+// A time-out during an iteration throws that iteration away: the root list
+// keeps the values of the last completed one.
+TEST_F(SearchTest, AbortKeepsThePreviousIteration) {
+  const char *fen = "r2q1rk1/pp2bppp/2n1bn2/2pp4/3P4/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9";
+  set_fake_clock(node_clock);
+
+  reset_hashtables();
+  search_run six = run_search(position(fen), 6);
+  ASSERT_EQ(six.ply, 6);
+  const int64_t nodes_at_six = visited_nodes;
+  reset_hashtables();
+  search_run seven = run_search(position(fen), 7);
+  ASSERT_EQ(seven.ply, 7);
+
+  // Stop after about half of the seventh iteration.
+  const int64_t nodes_at_seven = visited_nodes;
+  ASSERT_GT(nodes_at_seven - nodes_at_six, 4 * NODES_TO_SEARCH_BETWEEN_TIME_CHECKS);
+  set_fixed_thinking_time(static_cast<int>((nodes_at_six + nodes_at_seven) / 2 / 100));
+  reset_hashtables();
+  const int64_t vain_before = vain_thinking;
+  search_run aborted = run_search(position(fen), 40);
+  set_fake_clock(nullptr);
+
+  EXPECT_TRUE(contains(aborted.output, "depth = 6\n"));
+  EXPECT_FALSE(contains(aborted.output, "depth = 7\n"));
+  EXPECT_TRUE(contains(aborted.output, "Search aborted.\nElapsed time = "));
+  EXPECT_EQ(aborted.ply, 6);
+  ASSERT_EQ(aborted.values.size(), six.values.size());
+  for (size_t i = 0; i < six.values.size(); i++) EXPECT_EQ(aborted.values[i].value, six.values[i].value) << i;
+  EXPECT_EQ(abort_search, 0);
+  EXPECT_GT(vain_thinking, vain_before);
+}
+
+// Values stored by a search for one colour are never read by a search for
+// the other colour; for the same colour they stay usable.
+TEST_F(SearchTest, RootColourChangeMakesStoredValuesStale) {
+  // An unrelated position with a stored exact value.
+  board stored = position("4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1");
+  non_reversible_move();
+  move m{};
+  int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
+  for (int colour_switch = 0; colour_switch < 2; colour_switch++) {
+    reset_hashtables();
+    run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);  // root colour White
+    non_reversible_move();
+    a = -INFINITE_SCORE, be = INFINITE_SCORE;
+    probe_transposition(9, &stored, &m, &a, &be, &best);
+    close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE);
+    run_search(position(colour_switch ? "4k3/8/8/8/8/8/r7/4K3 b - - 0 1" : "4k3/8/8/8/8/8/r7/4K3 w - - 0 1"), 2);
+    non_reversible_move();
+    a = -INFINITE_SCORE, be = INFINITE_SCORE;
+    const int probe = probe_transposition(9, &stored, &m, &a, &be, &best);
+    EXPECT_EQ(probe == 77, colour_switch == 0) << "switch " << colour_switch;
+    if (probe == NO_HASH_VALUE || probe == HASH_MOVE_FOUND) close_transposition(9, &stored, &m, 0, 0, 0);
+  }
+}
+
+// Whole searches: forced mates are found and announced with a mate score,
+// and simple tactics win material.
+TEST_F(SearchTest, FindsMatesAndWinsMaterial) {
+  struct {
+    const char *fen;
+    int max_depth;
+    const char *best;
+    bool mate;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 6, "d1d8", true},
+      {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 6, "f3f7", true},
+      // Mate in two: Nf6+ gxf6, Bxf7#.
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 6, "d5f6", true},
+      // Mate in three for Black: Bc5+ Kxc5, Qb6+ Kd5, Qd6#.
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7, "f8c5", true},
+      // A free queen, and a knight fork of king and queen.
+      {"4k3/8/8/3q4/8/2N5/8/4K3 w - - 0 1", 4, "c3d5", false},
+      {"4k3/pp6/q7/1N6/8/8/PPP5/4K3 w - - 0 1", 5, "b5c7", false},
+  };
+  for (const auto &c : cases) {
+    reset_hashtables();
+    board b = position(c.fen);
+    search_run r = run_search(b, c.max_depth);
+    EXPECT_EQ(r.chosen_text, c.best) << c.fen << "\n" << r.output;
+    if (c.mate) {
+      EXPECT_GT(r.chosen.value, MATE_LIMIT) << c.fen;
+      // A mate ends the search at once.
+      EXPECT_LT(r.ply, c.max_depth) << c.fen;
+    } else {
+      // About a queen against a knight better than the position stands.
+      EXPECT_GT(r.chosen.value, eval(b.color_to_move, &b) + 500) << c.fen;
+    }
+    EXPECT_TRUE(contains(r.output, "Value = " + std::to_string(r.chosen.value) + "\n"));
+  }
+}
