@@ -58,8 +58,7 @@ const char *read_number(const char *p, long long *value) {
   if (*p < '0' || *p > '9') return nullptr;
   long long v = 0;
   constexpr long long LIMIT = 1000000000000000000LL;
-  for (; *p >= '0' && *p <= '9'; p++)
-    if (v < LIMIT) v = v * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9'; p++) v = v <= LIMIT / 10 ? v * 10 + (*p - '0') : LIMIT;
   if (v > LIMIT) v = LIMIT;
   *value = negative ? -v : v;
   return p;

@@ -1,0 +1,373 @@
+// The game history, the log writers, the opponent's moves and the engine's
+// moves, run on positions with known outcomes.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+#include "driver/driver.h"
+#include "hash/hash.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
+#include "support/positions.h"
+#include "time/timectrl.h"
+
+namespace {
+
+std::string read_file(const char *name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a log file gains while a piece of code runs.
+class log_watch {
+ public:
+  explicit log_watch(const char *name) : name_(name), before_(read_file(name).size()) {}
+  std::string added() const { return read_file(name_).substr(before_); }
+
+ private:
+  const char *name_;
+  size_t before_;
+};
+
+board from_fen(const char *fen) {
+  board b{};
+  set_fen_board(&b, fen);
+  return b;
+}
+
+move make_move(const board &b, const char *text) {
+  move m{};
+  EXPECT_TRUE(str2move(text, &b, &m)) << text;
+  return m;
+}
+
+// A fresh history, the default roles and console mode for every test.
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hlistsize = 100;
+    historik = static_cast<move *>(std::calloc(hlistsize + 1, sizeof(move)));
+    mode = CONSOLE_MODE;
+    white = HUMAN;
+    black = ENGINE;
+    post = 0;
+    set_clock_mode(CLOCK_FIXED_TIME);
+    set_fixed_thinking_time(2000);
+  }
+  void TearDown() override {
+    std::free(historik);
+    historik = nullptr;
+    mode = CONSOLE_MODE;
+    set_clock_mode(CLOCK_NORMAL);
+  }
+};
+
+TEST_F(GameTest, HistoryGrowsWhenIndex51IsRecordedAndKeepsItsMoves) {
+  board b = from_fen(START_FEN);
+  move m = make_move(b, "e2e4");
+  log_watch info("log.info");
+  for (int i = 0; i < 51; i++) {
+    m.value = i;
+    move2history(&b, &m);
+  }
+  EXPECT_EQ(hlistsize, 100);
+  EXPECT_EQ(info.added(), "");
+  m.value = 51;
+  move2history(&b, &m);
+  EXPECT_EQ(hlistsize, 200);
+  EXPECT_EQ(b.move_number, 52);
+  EXPECT_EQ(info.added(), "Increasing size of game history.\n\n");
+  for (int i = 0; i < 52; i++) EXPECT_EQ(historik[i].value, i);
+  // The next growth comes at index 151.
+  b.move_number = 150;
+  move2history(&b, &m);
+  EXPECT_EQ(hlistsize, 200);
+  move2history(&b, &m);
+  EXPECT_EQ(hlistsize, 300);
+}
+
+TEST_F(GameTest, HistoryGrowsUntilTheEntryAtALargeMoveNumberExists) {
+  board b = from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 5000");
+  ASSERT_EQ(b.move_number, 9998);
+  move m = make_move(b, "e1e2");
+  move2history(&b, &m);
+  EXPECT_GE(hlistsize - 49, 9999);
+  EXPECT_LT(hlistsize - 49, 9999 + 100);
+  EXPECT_EQ(historik[9998].from_square, m.from_square);
+  EXPECT_EQ(b.move_number, 9999);
+}
+
+TEST_F(GameTest, ChangeListSizeKeepsTheMovesAndLeavesASpareEntry) {
+  for (int i = 0; i <= 100; i++) historik[i].value = i;
+  EXPECT_EQ(change_list_size(&historik, 200), 200);
+  for (int i = 0; i <= 100; i++) EXPECT_EQ(historik[i].value, i);
+  historik[200].value = 7;  // the spare entry beyond the size exists
+  EXPECT_EQ(historik[200].value, 7);
+}
+
+TEST(LogTest, InfoLinesAppendInOrder) {
+  log_watch info("log.info");
+  infolog("first line");
+  infolog("second line");
+  EXPECT_EQ(info.added(), "first line\nsecond line\n");
+}
+
+TEST(LogTest, TestsuiteTextIsWrittenUnchanged) {
+  log_watch suite("log.testsuite");
+  testsuitelog("id1: ");
+  testsuitelog("Solved.\n");
+  EXPECT_EQ(suite.added(), "id1: Solved.\n");
+}
+
+TEST(LogTest, ResultLines) {
+  struct result_case {
+    int result, color_to_move, white_role, black_role;
+    const char *line;
+  } cases[] = {
+      {CHECKMATE, WHITE, HUMAN, ENGINE, "Korvalis won.\n"},
+      {CHECKMATE, BLACK, ENGINE, HUMAN, "Korvalis won.\n"},
+      {CHECKMATE, WHITE, ENGINE, HUMAN, "Korvalis lost.\n"},
+      {CHECKMATE, BLACK, HUMAN, ENGINE, "Korvalis lost.\n"},
+      {STALEMATE, WHITE, HUMAN, ENGINE, "1/2-1/2 {Stalemate}\n"},
+      {FIFTY_MOVE_RULE, BLACK, HUMAN, ENGINE, "1/2-1/2 {50 move rule}\n"},
+      {INSUFFICIENT_MATERIAL, WHITE, HUMAN, ENGINE, "1/2-1/2 {Insufficient material}\n"},
+      {REPETITION, WHITE, HUMAN, ENGINE, "1/2-1/2 {Draw by repetition}\n\n"},
+      {GAME_GOES_ON, WHITE, HUMAN, ENGINE, ""},
+  };
+  for (const auto &c : cases) {
+    log_watch result("log.result");
+    resultlog(c.result, c.color_to_move, c.white_role, c.black_role);
+    EXPECT_EQ(result.added(), c.line) << "result " << c.result;
+  }
+}
+
+TEST_F(GameTest, ParsemoveRefusals) {
+  struct refusal {
+    int mode, game_started;
+    const char *fen, *text, *output, *logged;
+  } cases[] = {
+      {CONSOLE_MODE, 0, START_FEN, "e2e4", "Illegal move (No game started): e2e4\n", ""},
+      {CONSOLE_MODE, 0, START_FEN, "castle", "Command could not be interpreted. Press '?' for help.\n", ""},
+      {CONSOLE_MODE, 1, START_FEN, "e2e5", "Illegal move: e2e5\n",
+       "Opponent's move: e2e5\nIllegal move: e2e5\n"},
+      {CONSOLE_MODE, 1, START_FEN, "e3e4", "Illegal move: e3e4\n",
+       "Opponent's move: e3e4\nIllegal move: e3e4\n"},
+      {XBOARD_MODE, 1, START_FEN, "hard", "Error (unknown command): hard\n", ""},
+      {XBOARD_MODE, 0, START_FEN, "e7e5", "Illegal move: e7e5\n",
+       "Opponent's move: e7e5\nIllegal move: e7e5\n"},
+      // The king may not step into the bishop's diagonal.
+      {XBOARD_MODE, 1, "4k3/8/8/8/1b6/8/8/4K3 w - - 0 1", "e1d2", "Illegal move: e1d2\n",
+       "Opponent's move: e1d2\nIllegal move: e1d2\n"},
+  };
+  for (const auto &c : cases) {
+    mode = c.mode;
+    board b = from_fen(c.fen);
+    board before = b;
+    int started = c.game_started;
+    log_watch info("log.info");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parsemove(c.text, &b, &started), 0) << c.text;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.text;
+    EXPECT_EQ(info.added(), c.logged) << c.text;
+    EXPECT_EQ(started, c.game_started);
+    EXPECT_EQ(b.hash_key, before.hash_key) << c.text;
+    EXPECT_EQ(b.move_number, before.move_number) << c.text;
+  }
+}
+
+TEST_F(GameTest, ProtocolMoveIsRecordedAndAnsweredOnlyInAGame) {
+  mode = XBOARD_MODE;
+  for (int started : {0, 1}) {
+    board b = from_fen(START_FEN);
+    int game_started = started;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parsemove("e2e4", &b, &game_started), started);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(b.move_number, 1);
+    EXPECT_EQ(b.color_to_move, BLACK);
+    EXPECT_EQ(historik[0].from_square, square[52]);
+    EXPECT_EQ(historik[0].to_square, square[36]);
+    EXPECT_TRUE(board_ok(&b));
+  }
+}
+
+TEST_F(GameTest, OpponentMateEndsTheGame) {
+  mode = XBOARD_MODE;
+  board b = from_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  int game_started = 1;
+  log_watch info("log.info");
+  log_watch result("log.result");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(parsemove("a1a8", &b, &game_started), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1-0 {White mates}\n");
+  EXPECT_EQ(game_started, 0);
+  EXPECT_EQ(info.added(), "Opponent's move: a1a8\noutput sent = 1-0 {White mates}\n");
+  EXPECT_EQ(result.added(), "Korvalis lost.\n");
+}
+
+TEST_F(GameTest, IrreversibleMovesClearTheRepetitionMarks) {
+  board start = from_fen(START_FEN);
+  board b = start;
+  int game_started = 1;
+  mode = XBOARD_MODE;
+  ASSERT_EQ(get_repetitions(&start), 1);
+  testing::internal::CaptureStdout();
+  parsemove("g1f3", &b, &game_started);
+  parsemove("b8c6", &b, &game_started);
+  std::string quiet = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(get_repetitions(&start), 1) << "a quiet knight move keeps the marks";
+  EXPECT_EQ(get_repetitions(&b), 1);
+  board before_pawn = b;
+  testing::internal::CaptureStdout();
+  parsemove("e2e4", &b, &game_started);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(get_repetitions(&start), 0) << "a pawn move forgets them";
+  EXPECT_EQ(get_repetitions(&before_pawn), 0);
+  EXPECT_EQ(get_repetitions(&b), 1);
+}
+
+TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
+  // After 1. e2e4: Black to move with e3 as the en-passant square.
+  board white_to_move = from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+  board b = from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  ASSERT_EQ(b.passant, 44);
+  EXPECT_EQ(set_side_to_move(&b, BLACK), 0);
+  EXPECT_EQ(set_side_to_move(&b, WHITE), 1);
+  EXPECT_EQ(b.color_to_move, WHITE);
+  EXPECT_EQ(b.passant, 0);
+  EXPECT_EQ(b.hash_key, white_to_move.hash_key ^ CHANGE_COLOR);
+  EXPECT_TRUE(board_ok(&b));
+  EXPECT_EQ(get_repetitions(&b), 1);
+  // d2xe3 "en passant" is no move now.
+  move m = make_move(b, "d2e3");
+  EXPECT_EQ(legal_move(m, &b), 0);
+  // And back again: the key returns to the one of the set-up position but
+  // for the en-passant square.
+  EXPECT_EQ(set_side_to_move(&b, BLACK), 1);
+  EXPECT_EQ(b.hash_key, white_to_move.hash_key);
+}
+
+TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {
+  // Black to move and in check from the rook: White to move could take the king.
+  board b = from_fen("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
+  board before = b;
+  EXPECT_EQ(set_side_to_move(&b, WHITE), 0);
+  EXPECT_EQ(b.color_to_move, BLACK);
+  EXPECT_EQ(b.hash_key, before.hash_key);
+}
+
+TEST_F(GameTest, HistoryListing) {
+  board b = from_fen(START_FEN);
+  int game_started = 1;
+  mode = XBOARD_MODE;
+  testing::internal::CaptureStdout();
+  print_history(&b, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (const char *text : {"e2e4", "e7e5", "g1f3"}) parsemove(text, &b, &game_started);
+  testing::internal::CaptureStdout();
+  print_history(&b, 0);
+  print_history(&b, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1. e2e4 e7e5 2. g1f3\n1... e7e5 2. g1f3\n");
+
+  // Promotions of either colour keep their letter.
+  b = from_fen("8/P6k/8/8/8/8/p6K/8 w - - 0 1");
+  int first = b.move_number;
+  for (const char *text : {"a7a8q", "a2a1n"}) parsemove(text, &b, &game_started);
+  testing::internal::CaptureStdout();
+  print_history(&b, first);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1. a7a8q a2a1n\n");
+}
+
+TEST_F(GameTest, LegalMoveTest) {
+  struct legal_case {
+    const char *fen;
+    int has_move;
+  } cases[] = {
+      {START_FEN, 1},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 0},   // mated
+      {"7k/8/6Q1/8/8/8/8/K7 b - - 0 1", 0},        // stalemate
+      {"k7/2K5/1B6/8/8/8/8/8 b - - 0 1", 0},       // stalemate, too little material
+  };
+  for (const auto &c : cases) {
+    board b = from_fen(c.fen);
+    EXPECT_EQ(has_legal_move(&b), c.has_move) << c.fen;
+  }
+}
+
+// The engine's move on a position where the search has one best answer.
+TEST_F(GameTest, EngineMateInProtocolModeKeepsTheGameGoing) {
+  mode = XBOARD_MODE;
+  board b = from_fen("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+  set_book_game_start(&b);
+  int game_started = 1;
+  int use_book = 1;
+  log_watch info("log.info");
+  log_watch result("log.result");
+  testing::internal::CaptureStdout();
+  computer_make_move(&b, &game_started, 40, &use_book);
+  std::string out = testing::internal::GetCapturedStdout();
+  const std::string tail = "move a8a1\n0-1 {Black mates}\n";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(game_started, 1);
+  EXPECT_EQ(use_book, 0) << "the book has nothing for a game set up elsewhere";
+  EXPECT_EQ(b.move_number, 2);
+  EXPECT_EQ(historik[1].to_square, square[56]);
+  EXPECT_EQ(b.color_to_move, WHITE);
+  EXPECT_NE(info.added().find("engine's move: move a8a1\noutput sent = 0-1 {Black mates}\n"),
+            std::string::npos);
+  EXPECT_EQ(result.added(), "Korvalis won.\n");
+}
+
+TEST_F(GameTest, EngineMateAtTheConsoleEndsTheGame) {
+  board b = from_fen("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+  int game_started = 1;
+  int use_book = 0;
+  log_watch info("log.info");
+  testing::internal::CaptureStdout();
+  computer_make_move(&b, &game_started, 40, &use_book);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(game_started, 0);
+  // The diagram, the clocks, then the result.
+  size_t clocks = out.rfind("White: ");
+  ASSERT_NE(clocks, std::string::npos);
+  EXPECT_EQ(out.substr(out.find('\n', clocks) + 1), "0-1 {Black mates}\n");
+  EXPECT_NE(out.find("    A   B   C   D   E   F   G   H\nWhite: "), std::string::npos);
+  EXPECT_EQ(info.added().find("output sent"), std::string::npos);
+}
+
+TEST_F(GameTest, EngineMoveRequestWithoutALegalMoveAnswersWithTheResult) {
+  struct no_move_case {
+    int mode;
+    const char *fen, *output;
+  } cases[] = {
+      {XBOARD_MODE, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "1-0 {White mates}\n"},
+      {CONSOLE_MODE, "7k/8/6Q1/8/8/8/8/K7 b - - 0 1", "1/2-1/2 {Stalemate}\n"},
+      {XBOARD_MODE, "k7/2K5/1B6/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}\n"},
+  };
+  for (const auto &c : cases) {
+    mode = c.mode;
+    board b = from_fen(c.fen);
+    board before = b;
+    int game_started = 1;
+    int use_book = 0;
+    log_watch result("log.result");
+    testing::internal::CaptureStdout();
+    computer_make_move(&b, &game_started, 40, &use_book);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.fen;
+    EXPECT_EQ(b.hash_key, before.hash_key);
+    EXPECT_EQ(b.move_number, before.move_number);
+    EXPECT_EQ(game_started, c.mode == CONSOLE_MODE ? 0 : 1);
+    EXPECT_EQ(result.added(), "") << "the game's result was logged when it ended";
+  }
+}
+
+}  // namespace
