@@ -1,0 +1,206 @@
+// The work around a search: counters, root material, null-move safety and
+// endgame class before it; statistics and the move choice after it.
+#include <cstdlib>
+
+#include "search_helpers.h"
+#include "support/positions.h"
+
+namespace {
+
+struct prepared {
+  std::string output;
+  std::vector<move> moves;
+};
+
+prepared prepare(board *b) {
+  prepared p;
+  move *root_list = nullptr;
+  int n = 0;
+  testing::internal::CaptureStdout();
+  preanalysis(b, &root_list, &n);
+  p.output = testing::internal::GetCapturedStdout();
+  p.moves.assign(root_list, root_list + n);
+  delete[] root_list;
+  return p;
+}
+
+// Hands a root list with the given values to postanalysis.
+std::string choose(board *b, const std::vector<move> &moves, move *chosen) {
+  move *root_list = new move[moves.size()];
+  std::copy(moves.begin(), moves.end(), root_list);
+  testing::internal::CaptureStdout();
+  postanalysis(b, &root_list, static_cast<int>(moves.size()), chosen);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(root_list, nullptr);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SearchTest, PreanalysisOfTheStartPosition) {
+  board b = position(START_FEN);
+  probes = sc_hits = m_hits = b_hits = misses = 7;
+  pawn_probes = pawn_hits = pawn_misses = 7;
+  visited_nodes = quiescence_nodes = node_count_at_last_check = 7;
+  zugswang = 1;
+  prepared p = prepare(&b);
+  EXPECT_EQ(p.output, "");
+  EXPECT_EQ(zugswang, 0);
+  EXPECT_EQ(endgame, NO_ENDGAME);
+  EXPECT_EQ(presearch_pieceval[WHITE], 13100);
+  EXPECT_EQ(presearch_pieceval[BLACK], 13100);
+  EXPECT_EQ(presearch_pawnval[WHITE], 800);
+  for (int c : {probes, sc_hits, m_hits, b_hits, misses, pawn_probes, pawn_hits, pawn_misses}) EXPECT_EQ(c, 0);
+  EXPECT_EQ(visited_nodes, 0);
+  EXPECT_EQ(quiescence_nodes, 0);
+  EXPECT_EQ(node_count_at_last_check, 0);
+
+  // Every pseudo-legal move, in list order, typed, with value 0.
+  std::vector<move> expected = all_moves(&b);
+  ASSERT_EQ(p.moves.size(), 20u);
+  for (size_t i = 0; i < expected.size(); i++) {
+    EXPECT_EQ(p.moves[i].from_square, expected[i].from_square);
+    EXPECT_EQ(p.moves[i].to_square, expected[i].to_square);
+    EXPECT_EQ(p.moves[i].piece, expected[i].piece);
+    EXPECT_EQ(p.moves[i].type, expected[i].type);
+    EXPECT_EQ(p.moves[i].value, 0);
+  }
+}
+
+TEST_F(SearchTest, PreanalysisClassifiesAndDecidesNullMoves) {
+  struct {
+    const char *fen;
+    const char *printed;
+    int endgame_class, zugswang_flag;
+  } cases[] = {
+      {"4k3/pppp4/8/8/8/8/8/R3K3 w - - 0 1", "KRK-endgame\n", KRK, 1},
+      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "KQK-endgame\n", KQK, 1},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "UNKNOWN_ENDGAME\n", UNKNOWN_ENDGAME, 1},
+      {"r2qk3/8/8/8/8/8/8/R2QK3 w - - 0 1", "", NO_ENDGAME, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K3 w - - 0 1", "UNKNOWN_ENDGAME\n", UNKNOWN_ENDGAME, 1},
+      {"rn1qkbnr/pppppppp/8/8/8/8/PPPPPPPP/2B1K3 w kq - 0 1", "UNKNOWN_ENDGAME\n", UNKNOWN_ENDGAME, 1},
+  };
+  for (const auto &c : cases) {
+    board b = position(c.fen);
+    prepared p = prepare(&b);
+    EXPECT_EQ(p.output, c.printed) << c.fen;
+    EXPECT_EQ(endgame, c.endgame_class) << c.fen;
+    EXPECT_EQ(zugswang, c.zugswang_flag) << c.fen;
+    EXPECT_EQ(p.moves.size(), all_moves(&b).size());
+  }
+}
+
+TEST_F(SearchTest, StatisticsLines) {
+  board b = position(START_FEN);
+  std::vector<move> moves = prepare(&b).moves;
+  moves[3].value = 12;
+  visited_nodes = 5000000000LL;
+  probes = 40;
+  sc_hits = 4;
+  m_hits = 3;
+  b_hits = 3;
+  misses = 30;
+  tot_probes = 60;
+  tot_hits = 5;
+  quiescence_nodes = 3000000000LL;
+  pawn_probes = 0;
+  pawn_hits = 0;
+  pawn_misses = 0;
+  cutoffs = 8;
+  cutoffs_first = 6;
+  searches = 4;
+  search_depth = 26;
+  vain_thinking = 1500;
+  move chosen{};
+  const std::string out = choose(&b, moves, &chosen);
+  EXPECT_EQ(out,
+            "\n"
+            "Visited nodes tot = 5000000000\n"
+            "Hash tot: probes = 40, sc_hits = 4, m_hits = 3, b_hits = 3, misses = 30, rate = 0.250000\n"
+            "Total hashrate = 0.150000\n"
+            "Visited nodes quies = 3000000000\n"
+            "Pawn hash: probes = 0, hits = 0, misses = 0, rate = 0.000000\n"
+            "Cutoff rate: 0.750000 (6/8)\n"
+            "Avg. depth: 6.500000\n"
+            "Vain thinking (sec): 1.500000\n"
+            "Value = 12\n");
+  EXPECT_EQ(tot_probes, 100);
+  EXPECT_EQ(tot_hits, 15);
+  EXPECT_EQ(move_text(b, chosen), move_text(b, moves[3]));
+  EXPECT_EQ(chosen.value, 12);
+  EXPECT_EQ(hash_probing, 1);
+
+  // Zero denominators print 0.
+  probes = 0;
+  sc_hits = m_hits = b_hits = 0;
+  tot_probes = tot_hits = 0;
+  cutoffs = cutoffs_first = 0;
+  searches = 0;
+  search_depth = 0;
+  const std::string zero = choose(&b, moves, &chosen);
+  EXPECT_NE(zero.find("rate = 0.000000\nTotal hashrate = 0.000000\n"), std::string::npos) << zero;
+  EXPECT_NE(zero.find("Cutoff rate: 0.000000 (0/0)\nAvg. depth: 0.000000\n"), std::string::npos) << zero;
+}
+
+// One best move: no re-search, no random number. Tied moves: a depth-1
+// re-search, then a random pick among those still tied; the printed value is
+// the re-search's.
+TEST_F(SearchTest, MoveChoiceAndTieBreak) {
+  // With one half-move left before the fifty-move rule, every king move
+  // draws at once in the re-search.
+  board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");
+  std::vector<move> moves = prepare(&b).moves;
+  ASSERT_EQ(moves.size(), 5u);  // d2 e2 f2 d1 f1
+  moves[0].value = 5;
+  moves[1].value = 10;
+  moves[2].value = 10;
+  moves[3].value = 10;
+  moves[4].value = ILLEGAL_SCORE;
+
+  std::srand(77);
+  const int pick = get_random_number(2);
+  const int after_pick = std::rand();
+  std::srand(77);
+  move chosen{};
+  const std::string out = choose(&b, moves, &chosen);
+  EXPECT_EQ(move_text(b, chosen), move_text(b, moves[1 + pick]));
+  EXPECT_EQ(chosen.value, 0);
+  EXPECT_NE(out.find("Value = 0\n"), std::string::npos);
+  EXPECT_EQ(std::rand(), after_pick);
+
+  // A single best move draws no random number.
+  moves[2].value = 11;
+  std::srand(78);
+  const int first = std::rand();
+  std::srand(78);
+  const std::string single = choose(&b, moves, &chosen);
+  EXPECT_EQ(move_text(b, chosen), move_text(b, moves[2]));
+  EXPECT_NE(single.find("Value = 11\n"), std::string::npos);
+  EXPECT_EQ(std::rand(), first);
+}
+
+TEST_F(SearchTest, NoLegalMoveEndsTheProgram) {
+  board b = position(START_FEN);
+  std::vector<move> moves = prepare(&b).moves;
+  for (move &m : moves) m.value = ILLEGAL_SCORE;
+  move chosen{};
+  EXPECT_EXIT(choose(&b, moves, &chosen), testing::ExitedWithCode(1), "");
+}
+
+// The fixed benchmark at a small depth: its total node count is the
+// signature of the search. A change to the search that is meant to change
+// it updates the number here; a speed-up must leave it alone.
+TEST_F(SearchTest, BenchSignature) {
+  bench_prepare();
+  int64_t total = 0;
+  for (int i = 0; i < bench_position_count; i++) {
+    const int64_t nodes = bench_search(bench_positions[i], 4);
+    EXPECT_GT(nodes, 0) << bench_positions[i];
+    total += nodes;
+  }
+  EXPECT_EQ(total, 159878);
+  // The same again: nothing carries over from one run to the next.
+  int64_t again = 0;
+  for (int i = 0; i < bench_position_count; i++) again += bench_search(bench_positions[i], 4);
+  EXPECT_EQ(again, total);
+}
