@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "board/board.h"
@@ -24,6 +27,28 @@ std::string read_file(const char *name) {
   s << in.rdbuf();
   return s.str();
 }
+
+// Runs a test in a directory of its own, so that the logs it reads are not
+// written to by tests running beside it.
+class own_directory {
+ public:
+  own_directory() {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) home_ = here;
+    dir_ = home_ + "/driver-" + std::to_string(getpid());
+    mkdir(dir_.c_str(), 0755);
+    EXPECT_EQ(chdir(dir_.c_str()), 0);
+  }
+  ~own_directory() {
+    EXPECT_EQ(chdir(home_.c_str()), 0);
+    for (const char *log : {"log.info", "log.result", "log.testsuite"})
+      std::remove((dir_ + "/" + log).c_str());
+    rmdir(dir_.c_str());
+  }
+
+ private:
+  std::string home_, dir_;
+};
 
 // What a log file gains while a piece of code runs.
 class log_watch {
@@ -61,6 +86,7 @@ class GameTest : public ::testing::Test {
     set_clock_mode(CLOCK_FIXED_TIME);
     set_fixed_thinking_time(2000);
   }
+  own_directory directory;
   void TearDown() override {
     std::free(historik);
     historik = nullptr;
@@ -113,6 +139,7 @@ TEST_F(GameTest, ChangeListSizeKeepsTheMovesAndLeavesASpareEntry) {
 }
 
 TEST(LogTest, InfoLinesAppendInOrder) {
+  own_directory directory;
   log_watch info("log.info");
   infolog("first line");
   infolog("second line");
@@ -120,6 +147,7 @@ TEST(LogTest, InfoLinesAppendInOrder) {
 }
 
 TEST(LogTest, TestsuiteTextIsWrittenUnchanged) {
+  own_directory directory;
   log_watch suite("log.testsuite");
   testsuitelog("id1: ");
   testsuitelog("Solved.\n");
@@ -127,6 +155,7 @@ TEST(LogTest, TestsuiteTextIsWrittenUnchanged) {
 }
 
 TEST(LogTest, ResultLines) {
+  own_directory directory;
   struct result_case {
     int result, color_to_move, white_role, black_role;
     const char *line;
@@ -146,6 +175,18 @@ TEST(LogTest, ResultLines) {
     resultlog(c.result, c.color_to_move, c.white_role, c.black_role);
     EXPECT_EQ(result.added(), c.line) << "result " << c.result;
   }
+}
+
+TEST(LogTest, AFileThatCannotBeOpenedIsReportedAndTheLineDropped) {
+  own_directory directory;
+  for (const char *name : {"log.info", "log.result", "log.testsuite"}) mkdir(name, 0755);
+  testing::internal::CaptureStderr();
+  infolog("lost");
+  resultlog(STALEMATE, WHITE, HUMAN, ENGINE);
+  testsuitelog("lost\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not open log.info\nCould not open log.result\nCould not open log.testsuite\n");
+  for (const char *name : {"log.info", "log.result", "log.testsuite"}) rmdir(name);
 }
 
 TEST_F(GameTest, ParsemoveRefusals) {

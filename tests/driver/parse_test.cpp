@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
@@ -16,7 +18,9 @@ namespace {
 // what it printed. The loop releases the hash tables when it ends; they are
 // set up again for the tests that follow.
 std::string run_loop(const std::string &script) {
-  const char *path = "driver_script.txt";
+  // One file per process: ctest runs the cases side by side in one directory.
+  std::string name = "driver_script_" + std::to_string(getpid()) + ".txt";
+  const char *path = name.c_str();
   FILE *f = std::fopen(path, "w");
   std::fputs(script.c_str(), f);
   std::fclose(f);
@@ -24,6 +28,7 @@ std::string run_loop(const std::string &script) {
   testing::internal::CaptureStdout();
   parse();
   std::string out = testing::internal::GetCapturedStdout();
+  std::remove(path);
   mode = CONSOLE_MODE;
   std::signal(SIGINT, SIG_DFL);
   white = HUMAN;
