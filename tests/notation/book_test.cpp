@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "own_directory.h"
 #include "support/positions.h"
 
 namespace {
@@ -74,13 +75,15 @@ std::map<std::string, int> ask(const board &b, int n, int *refusals) {
 
 using counts = std::map<std::string, int>;
 
+using Book = in_own_directory;
+
 std::set<std::string> keys(const counts &c) {
   std::set<std::string> k;
   for (const auto &[text, n] : c) k.insert(text);
   return k;
 }
 
-TEST(Book, FirstMoveComesFromEveryEntry) {
+TEST_F(Book, FirstMoveComesFromEveryEntry) {
   write_book({"e2e4e7e5", "d2d4d7d5", "e2e4c7c5"});
   int refusals = 0;
   counts seen = ask(game_after({}), 600, &refusals);
@@ -92,7 +95,7 @@ TEST(Book, FirstMoveComesFromEveryEntry) {
   EXPECT_GT(seen["d2d4"], 120);
 }
 
-TEST(Book, OnlyEntriesContinuingTheGameFit) {
+TEST_F(Book, OnlyEntriesContinuingTheGameFit) {
   write_book({"e2e4e7e5g1f3", "d2d4d7d5", "e2e4c7c5", "e2e4", "e2e3e7e5", "c2c4e7e5"});
   int refusals = 0;
   counts seen = ask(game_after({"e2e4"}), 300, &refusals);
@@ -104,7 +107,7 @@ TEST(Book, OnlyEntriesContinuingTheGameFit) {
   EXPECT_EQ(keys(seen), (std::set<std::string>{"g1f3"}));
 }
 
-TEST(Book, NoFittingEntrySwitchesTheBookOff) {
+TEST_F(Book, NoFittingEntrySwitchesTheBookOff) {
   // An entry exactly as long as the game does not fit.
   write_book({"e2e4", "d2d4d7d5"});
   const std::vector<std::vector<const char *>> games = {{"e2e4"}, {"g1f3"}, {"d2d4", "d7d5"}};
@@ -119,7 +122,7 @@ TEST(Book, NoFittingEntrySwitchesTheBookOff) {
   }
 }
 
-TEST(Book, MissingFile) {
+TEST_F(Book, MissingFile) {
   std::remove("openings.bok");
   std::remove("log.info");
   board b = game_after({});
@@ -136,7 +139,7 @@ TEST(Book, MissingFile) {
 }
 
 // An entry the book cannot play gives no move; the engine searches.
-TEST(Book, UnplayableEntryGivesNoMove) {
+TEST_F(Book, UnplayableEntryGivesNoMove) {
   const std::vector<std::string> books[] = {
       {"e2e4e7e4"},      // illegal
       {"e2e4e7"},        // too short for a move
@@ -154,7 +157,7 @@ TEST(Book, UnplayableEntryGivesNoMove) {
   }
 }
 
-TEST(Book, LongEntriesAreSkippedAndLaterOnesStillRead) {
+TEST_F(Book, LongEntriesAreSkippedAndLaterOnesStillRead) {
   std::string long_entry;
   while (long_entry.size() < 200) long_entry += "g1f3g8f6f3g1f6g8";
   long_entry.resize(200);
@@ -171,7 +174,7 @@ TEST(Book, LongEntriesAreSkippedAndLaterOnesStillRead) {
   EXPECT_EQ(keys(seen), (std::set<std::string>{"g1f3"}));
 }
 
-TEST(Book, EntriesAfterTheLastAreNeverRead) {
+TEST_F(Book, EntriesAfterTheLastAreNeverRead) {
   std::vector<std::string> book(BOOK_ENTRIES, "d2d4d7d5");
   book.push_back("e2e4e7e5");
   write_book(book);
@@ -180,7 +183,7 @@ TEST(Book, EntriesAfterTheLastAreNeverRead) {
   EXPECT_EQ(keys(seen), (std::set<std::string>{"d2d4"}));
 }
 
-TEST(Book, OnlyGamesFromTheStartPosition) {
+TEST_F(Book, OnlyGamesFromTheStartPosition) {
   write_book({"e2e4e7e5", "d2d4d7d5"});
   const struct {
     const char *fen;
@@ -206,7 +209,7 @@ TEST(Book, OnlyGamesFromTheStartPosition) {
   }
 }
 
-TEST(Book, PromotionInHistoryComparedByFourCharacters) {
+TEST_F(Book, PromotionInHistoryComparedByFourCharacters) {
   ensure_history();
   board b{};
   set_fen_board(&b, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1");

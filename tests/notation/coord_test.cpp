@@ -10,6 +10,7 @@
 #include "movegen/movegen.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "own_directory.h"
 #include "support/positions.h"
 
 namespace {
@@ -115,8 +116,9 @@ TEST(CoordinateReader, EmptyOriginGivesMoveTheLegalityTestRefuses) {
   }
 }
 
-TEST(CoordinateReader, MessagesGoToInfoLog) {
-  std::remove("log.info");
+using CoordinateLog = in_own_directory;
+
+TEST_F(CoordinateLog, MessagesGoToInfoLog) {
   board b = from_fen(PROMOTION_FEN);
   move m{};
   testing::internal::CaptureStdout();

@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "notation/notation.h"
+#include "own_directory.h"
 #include "support/positions.h"
 #include "time/timectrl.h"
 
@@ -29,6 +30,8 @@ void write_file(const char *name, const std::string &text) {
 }
 
 // White mates with Ra8; any other move does not.
+using Testsuite = in_own_directory;
+
 constexpr const char *MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
 
 std::string record(const std::string &ops) { return std::string(MATE_IN_ONE) + " " + ops + "\r\n"; }
@@ -43,7 +46,7 @@ std::string run_suite(const char *command, std::string *out) {
   return read_file("log.testsuite");
 }
 
-TEST(Testsuite, VerdictsAndSummary) {
+TEST_F(Testsuite, VerdictsAndSummary) {
   const std::string long_id(255, 'i');
   const std::string comment(250, 'c');
   std::string long_record = std::string(MATE_IN_ONE) + " ";
@@ -128,7 +131,7 @@ TEST(Testsuite, VerdictsAndSummary) {
   EXPECT_EQ(book_game_from_start, 0);
 }
 
-TEST(Testsuite, OnePositionSolved) {
+TEST_F(Testsuite, OnePositionSolved) {
   write_file("one.epd", record("bm Ra8#; id \"BK.00\";"));
   std::string out;
   EXPECT_EQ(run_suite("testsuite one.epd", &out),
@@ -141,7 +144,7 @@ TEST(Testsuite, OnePositionSolved) {
             "---------------------------------------------\n\n\n");
 }
 
-TEST(Testsuite, FileThatCannotBeOpened) {
+TEST_F(Testsuite, FileThatCannotBeOpened) {
   const char *zero_summary =
       "File could not be opened.\n"
       "\nSummary:\n--------\n"
