@@ -29,8 +29,11 @@ int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
 
 static clock_source fake_clock = nullptr;
+static int thinking_cap = 0;
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
+
+void set_thinking_cap(int ms) { thinking_cap = ms > 0 ? ms : 0; }
 
 // Reports a wall clock that cannot be read and ends the program.
 [[noreturn]] static void clock_failure(const char *message) {
@@ -134,6 +137,7 @@ void set_time_per_move(const board *b) {
 int time_is_up(int depth, int in_search) {
   // 1. The first two iterations are never broken off.
   if (depth <= 2) return 0;
+  if (thinking_cap > 0 && time_elapsed(own_checkpoint_time) > thinking_cap) return 1;
 
   // One reading of each clock serves the whole decision, so every step sees
   // the same instant.

@@ -57,3 +57,10 @@ void showtime(int engine_color);
 // read. nullptr, the default, reads the wall clock.
 using clock_source = int (*)(uint32_t *ms);
 void set_fake_clock(clock_source source);
+
+// Fuzzing hook: with a cap of ms > 0, every search also stops as soon as
+// the engine's clock has run more than ms milliseconds on the move (checked
+// after the first two iterations, before the time control decides, so the
+// decision itself still runs on every check until then). 0, the default,
+// leaves the decision to the time control alone.
+void set_thinking_cap(int ms);
