@@ -26,10 +26,19 @@ inline bool attacked(const board *b, int sq, int by) {
   const uint64_t *p = b->pieces[by];
   if ((attack.pawn[1 - by][sq] & p[PAWN]) | (attack.knight[sq] & p[KNIGHT]) | (attack.king[sq] & p[KING]))
     return true;
+  // A line is looked up only when a slider stands somewhere on it: the
+  // entry for an empty line (pattern 0) is the whole line.
   const uint64_t straight = p[ROOK] | p[QUEEN];
-  if (straight && (rook_lines(b, sq) & straight)) return true;
+  if (straight) {
+    if ((attack.hslider[sq][0] & straight) && (rank_attacks(b, sq) & straight)) return true;
+    if ((attack.vslider[sq][0] & straight) && (file_attacks(b, sq) & straight)) return true;
+  }
   const uint64_t diagonal = p[BISHOP] | p[QUEEN];
-  return diagonal && (bishop_lines(b, sq) & diagonal);
+  if (diagonal) {
+    if ((attack.sliderNE[sq][0] & diagonal) && (diagNE_attacks(b, sq) & diagonal)) return true;
+    if ((attack.sliderNW[sq][0] & diagonal) && (diagNW_attacks(b, sq) & diagonal)) return true;
+  }
+  return false;
 }
 
 }  // namespace

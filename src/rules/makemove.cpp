@@ -10,154 +10,175 @@
 
 namespace {
 
-constexpr int SQ_A8 = 0, SQ_H8 = 7, SQ_A1 = 56, SQ_H1 = 63;
-constexpr int SQ_G8 = 6, SQ_G1 = 62;
+constexpr unsigned SQ_A8 = 0, SQ_C8 = 2, SQ_G8 = 6, SQ_H8 = 7;
+constexpr unsigned SQ_A1 = 56, SQ_C1 = 58, SQ_G1 = 62, SQ_H1 = 63;
 
-inline uint64_t piece_key(int kind, int color, int sq) { return zobrist[(kind * 2 + color) * 64 + sq]; }
+// Keys of (kind, colour, square) for one colour: keys[kind * 128 + square].
+inline const uint64_t *piece_keys(unsigned color) { return zobrist + color * 64; }
 
-inline uint64_t castling_key(int color, int rights) { return zobrist_castling[color * 5 + rights]; }
+inline uint64_t castling_key(unsigned color, unsigned rights) { return zobrist_castling[color * 5 + rights]; }
 
-// Bits of one square in the plain and the three rotated occupancies.
-struct occupancy_bits {
-  uint64_t plain, r90, ne, nw;
-};
-
-inline occupancy_bits bits_of(int sq) {
-  return {square[sq], square[rotate0to90[sq]], square[rotate0toNE[sq]], square[rotate0toNW[sq]]};
-}
-
-inline void clear_occupancy(board *b, int color, int sq) {
-  b->all_pieces[color] &= ~square[sq];
-  b->rot90_pieces[color] &= ~square[rotate0to90[sq]];
-  b->rotNE_pieces[color] &= ~square[rotate0toNE[sq]];
-  b->rotNW_pieces[color] &= ~square[rotate0toNW[sq]];
-}
-
-inline void move_occupancy(board *b, int color, int from, int to) {
-  const occupancy_bits f = bits_of(from), t = bits_of(to);
-  b->all_pieces[color] = (b->all_pieces[color] & ~f.plain) | t.plain;
-  b->rot90_pieces[color] = (b->rot90_pieces[color] & ~f.r90) | t.r90;
-  b->rotNE_pieces[color] = (b->rotNE_pieces[color] & ~f.ne) | t.ne;
-  b->rotNW_pieces[color] = (b->rotNW_pieces[color] & ~f.nw) | t.nw;
+// Moves a square to another in the plain and rotated occupancies.
+inline void move_occupancy(const board *old, board *nw, unsigned color, unsigned from, unsigned to) {
+  nw->all_pieces[color] = (old->all_pieces[color] & ~square[from]) | square[to];
+  nw->rot90_pieces[color] = (old->rot90_pieces[color] & ~square[rotate0to90[from]]) | square[rotate0to90[to]];
+  nw->rotNE_pieces[color] = (old->rotNE_pieces[color] & ~square[rotate0toNE[from]]) | square[rotate0toNE[to]];
+  nw->rotNW_pieces[color] = (old->rotNW_pieces[color] & ~square[rotate0toNW[from]]) | square[rotate0toNW[to]];
 }
 
 inline int8_t add8(int8_t a, int b) { return static_cast<int8_t>(a + static_cast<int8_t>(b)); }
+
+// The rights a colour keeps when a piece leaves, or is taken on, sq.
+inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq) {
+  if (sq == (color == WHITE ? SQ_A1 : SQ_A8)) rights &= ~static_cast<unsigned>(QUEEN_SIDE);
+  if (sq == (color == WHITE ? SQ_H1 : SQ_H8)) rights &= ~static_cast<unsigned>(KING_SIDE);
+  return rights;
+}
+
+// The less frequent parts of a move live in functions of their own, so the
+// common path stays short. Each returns what it changes in the key.
+
+// Step 3: the piece taken on to (or beside it, en passant) and what goes with it.
+[[gnu::noinline]] uint64_t take_piece(const board *old, board *nw, unsigned c, unsigned to, int type, int depth) {
+  const unsigned o = c ^ 1;
+  const uint64_t *keys = piece_keys(o);
+  nw->moves_left_to_draw = 100;
+  nw->depth_credit[c] = add8(old->depth_credit[c], depth);
+  // The square of the piece taken: en passant it stands beside the target.
+  const unsigned x = (type & PASSANT) ? (c == WHITE ? to + 8 : to - 8) : to;
+  const uint64_t xb = square[x];
+  nw->all_pieces[o] = old->all_pieces[o] & ~xb;
+  nw->rot90_pieces[o] = old->rot90_pieces[o] & ~square[rotate0to90[x]];
+  nw->rotNE_pieces[o] = old->rotNE_pieces[o] & ~square[rotate0toNE[x]];
+  nw->rotNW_pieces[o] = old->rotNW_pieces[o] & ~square[rotate0toNW[x]];
+  if (type & PASSANT) {
+    nw->pieces[o][PAWN] = old->pieces[o][PAWN] & ~xb;
+    nw->pawn_hash_key ^= keys[PAWN * 128 + x];
+    nw->pawn_material[o] = old->pawn_material[o] - 100;
+    return keys[PAWN * 128 + x];
+  }
+  for (unsigned k = PAWN; k <= KING; ++k) {
+    if (!(old->pieces[o][k] & xb)) continue;
+    nw->pieces[o][k] = old->pieces[o][k] & ~xb;
+    uint64_t delta = keys[k * 128 + x];
+    if (k == PAWN) {
+      nw->pawn_hash_key ^= keys[PAWN * 128 + x];
+      nw->pawn_material[o] = old->pawn_material[o] - 100;
+    } else {
+      nw->material[o] = old->material[o] - pieceval[k];
+      if (k == ROOK) {
+        // A rook taken on its corner takes its castling right along.
+        const unsigned before = static_cast<unsigned>(old->castling[o]);
+        const unsigned after = rights_after_corner(before, o, x);
+        if (after != before) {
+          delta ^= castling_key(o, before) ^ castling_key(o, after);
+          nw->castling[o] = static_cast<int8_t>(after);
+        }
+      }
+    }
+    return delta;
+  }
+  return 0;  // nothing of the opponent's there: only the occupancy changed
+}
+
+// Step 8 for a promotion: the new piece instead of the pawn.
+[[gnu::noinline]] uint64_t promote(const board *old, board *nw, unsigned c, const move &m, int depth) {
+  const uint64_t *keys = piece_keys(c);
+  const unsigned from = static_cast<unsigned>(std::countr_zero(m.from_square));
+  const unsigned to = static_cast<unsigned>(std::countr_zero(m.to_square));
+  const int p = promotion_piece[m.type & PROMOTION_MASK];
+  nw->pieces[c][m.piece] = old->pieces[c][m.piece] & ~m.from_square;
+  nw->pieces[c][p] |= m.to_square;
+  nw->pawn_hash_key ^= keys[PAWN * 128 + from];
+  nw->pawn_material[c] = old->pawn_material[c] - 100;
+  nw->material[c] = old->material[c] + pieceval[p];
+  if (!(m.type & CAPTURE)) nw->depth_credit[c] = add8(old->depth_credit[c], depth);
+  return keys[p * 128 + to];
+}
+
+// Step 10: the mover's castling rights after a rook or king move, and the
+// rook of a castling.
+[[gnu::noinline]] uint64_t mover_rights(const board *old, board *nw, unsigned c, const move &m) {
+  const unsigned from = static_cast<unsigned>(std::countr_zero(m.from_square));
+  const unsigned to = static_cast<unsigned>(std::countr_zero(m.to_square));
+  const unsigned before = static_cast<unsigned>(old->castling[c]);
+  unsigned after = before;
+  uint64_t delta = 0;
+  if (m.piece == ROOK) after = rights_after_corner(before, c, from);
+  if (m.piece == KING) after &= ~static_cast<unsigned>(QUEEN_SIDE | KING_SIDE);
+  if (m.type & CASTLING_MOVE) {
+    unsigned rook_from = 64, rook_to = 64;
+    if (to == SQ_G1 || to == SQ_G8) rook_from = to + 1, rook_to = to - 1;
+    if (to == SQ_C1 || to == SQ_C8) rook_from = to - 2, rook_to = to + 1;
+    if (rook_from < 64) {
+      const uint64_t *keys = piece_keys(c);
+      nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
+      delta ^= keys[ROOK * 128 + rook_from] ^ keys[ROOK * 128 + rook_to];
+      move_occupancy(nw, nw, c, rook_from, rook_to);
+      after = HAS_CASTLED;
+    }
+  }
+  if (after != before) {
+    delta ^= castling_key(c, before) ^ castling_key(c, after);
+    nw->castling[c] = static_cast<int8_t>(after);
+  }
+  return delta;
+}
 
 }  // namespace
 
 void makemove(const board *old, board *nw, move m, int depth) {
   // Step 1: the copy.
   *nw = *old;
-  const int c = old->color_to_move, o = 1 - c;
-  const int from = std::countr_zero(m.from_square);
-  const int to = std::countr_zero(m.to_square);
+  const unsigned c = static_cast<unsigned>(old->color_to_move);
+  const uint64_t from_bit = m.from_square, to_bit = m.to_square;
+  const unsigned from = static_cast<unsigned>(std::countr_zero(from_bit));
+  const unsigned to = static_cast<unsigned>(std::countr_zero(to_bit));
+  const unsigned piece = static_cast<unsigned>(m.piece);
   const int type = m.type;
-  uint64_t key = old->hash_key;
-  uint64_t pawn_key = old->pawn_hash_key;
+  const uint64_t *keys = piece_keys(c);
 
-  // Step 2: side to move and the old en-passant square.
-  nw->passant = 0;
-  nw->color_to_move = static_cast<int8_t>(o);
-  key ^= CHANGE_COLOR ^ zobrist_passant[old->passant];
+  // Step 2: side to move and the old en-passant square; the mover's key on
+  // its origin goes out here too (step 7).
+  nw->color_to_move = static_cast<int8_t>(c ^ 1);
+  uint64_t key = old->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(old->passant)] ^
+                 keys[piece * 128 + from];
+  unsigned passant = 0;
 
   if (type & CAPTURE) {
-    // Step 3: the captured piece.
-    nw->moves_left_to_draw = 100;
-    nw->depth_credit[c] = add8(nw->depth_credit[c], depth);
-    if (type & PASSANT) {
-      const int x = c == WHITE ? to + 8 : to - 8;
-      nw->pieces[o][PAWN] &= ~square[x];
-      clear_occupancy(nw, o, x);
-      key ^= piece_key(PAWN, o, x);
-      pawn_key ^= piece_key(PAWN, o, x);
-      nw->pawn_material[o] -= 100;
-    } else {
-      clear_occupancy(nw, o, to);
-      for (int k = PAWN; k <= KING; ++k) {
-        if (!(nw->pieces[o][k] & m.to_square)) continue;
-        nw->pieces[o][k] &= ~m.to_square;
-        key ^= piece_key(k, o, to);
-        if (k == PAWN) {
-          pawn_key ^= piece_key(PAWN, o, to);
-          nw->pawn_material[o] -= 100;
-        } else {
-          nw->material[o] -= pieceval[k];
-          if (k == ROOK) {
-            // A rook taken on its corner takes its castling right along.
-            int rights = nw->castling[o];
-            if (to == (o == WHITE ? SQ_A1 : SQ_A8)) rights &= ~QUEEN_SIDE;
-            if (to == (o == WHITE ? SQ_H1 : SQ_H8)) rights &= ~KING_SIDE;
-            if (rights != nw->castling[o]) {
-              key ^= castling_key(o, nw->castling[o]) ^ castling_key(o, rights);
-              nw->castling[o] = static_cast<int8_t>(rights);
-            }
-          }
-        }
-        break;
-      }
-    }
-  } else if (m.piece == PAWN) {
+    key ^= take_piece(old, nw, c, to, type, depth);
+  } else if (piece == PAWN) {
     // Step 4: a pawn move resets the clock; a double push leaves the square
     // it passed over as the en-passant square.
     nw->moves_left_to_draw = 100;
-    if ((m.from_square & pawn_start[c]) && (m.to_square & pawn_passantrow[c]))
-      nw->passant = static_cast<int8_t>(c == WHITE ? from - 8 : from + 8);
+    if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c])) passant = c == WHITE ? from - 8 : from + 8;
   } else {
     // Step 5.
-    nw->moves_left_to_draw = add8(nw->moves_left_to_draw, -1);
+    nw->moves_left_to_draw = add8(old->moves_left_to_draw, -1);
   }
 
   // Step 6: the new en-passant square.
-  key ^= zobrist_passant[nw->passant];
+  nw->passant = static_cast<int8_t>(passant);
+  key ^= zobrist_passant[passant];
 
-  // Steps 7 and 8: lift the mover and put it (or what it becomes) down.
-  const int piece = m.piece;
-  nw->pieces[c][piece] &= ~m.from_square;
-  key ^= piece_key(piece, c, from);
+  // Steps 7 and 8: the mover leaves its origin and lands.
   if (type & PROMOTION_MASK) {
-    const int p = promotion_piece[type & PROMOTION_MASK];
-    nw->pieces[c][p] |= m.to_square;
-    key ^= piece_key(p, c, to);
-    pawn_key ^= piece_key(PAWN, c, from);
-    nw->pawn_material[c] -= 100;
-    nw->material[c] += pieceval[p];
-    if (!(type & CAPTURE)) nw->depth_credit[c] = add8(nw->depth_credit[c], depth);
+    key ^= promote(old, nw, c, m, depth);
   } else {
-    nw->pieces[c][piece] |= m.to_square;
-    key ^= piece_key(piece, c, to);
-    if (piece == PAWN) pawn_key ^= piece_key(PAWN, c, from) ^ piece_key(PAWN, c, to);
+    nw->pieces[c][piece] = (old->pieces[c][piece] & ~from_bit) | to_bit;
+    key ^= keys[piece * 128 + to];
+    if (piece == PAWN) nw->pawn_hash_key ^= keys[PAWN * 128 + from] ^ keys[PAWN * 128 + to];
   }
 
   // Step 9: the mover's occupancies.
-  move_occupancy(nw, c, from, to);
+  move_occupancy(old, nw, c, from, to);
 
-  // Step 10: the mover's castling rights, and the rook of a castling.
-  const int rights_before = nw->castling[c];
-  {
-    int rights = rights_before;
-    if (piece == ROOK) {
-      if (from == (c == WHITE ? SQ_A1 : SQ_A8)) rights &= ~QUEEN_SIDE;
-      if (from == (c == WHITE ? SQ_H1 : SQ_H8)) rights &= ~KING_SIDE;
-    } else if (piece == KING) {
-      rights &= ~(QUEEN_SIDE | KING_SIDE);
-      if (type & CASTLING_MOVE) {
-        const bool king_side = to == SQ_G1 || to == SQ_G8;
-        const int rook_from = king_side ? to + 1 : to - 2;
-        const int rook_to = king_side ? to - 1 : to + 1;
-        nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
-        key ^= piece_key(ROOK, c, rook_from) ^ piece_key(ROOK, c, rook_to);
-        move_occupancy(nw, c, rook_from, rook_to);
-        rights = HAS_CASTLED;
-      }
-    }
-    if (rights != rights_before) {
-      key ^= castling_key(c, rights_before) ^ castling_key(c, rights);
-      nw->castling[c] = static_cast<int8_t>(rights);
-    }
-  }
+  // Step 10: castling rights (only a rook or king move, or a castling, can
+  // change the mover's).
+  if (((piece == ROOK || piece == KING) && old->castling[c] != 0) || (type & CASTLING_MOVE))
+    key ^= mover_rights(old, nw, c, m);
 
   nw->hash_key = key;
-  nw->pawn_hash_key = pawn_key;
 #ifdef KORVALIS_CHECKS
   assert(board_ok(nw));
 #endif

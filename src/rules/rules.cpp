@@ -98,25 +98,33 @@ uint64_t perft(board *b, int depth) {
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   if (generate_moves(b, list, &count) != 0) return 0;
-  uint64_t nodes = 0;
-  board child;
+
+  // All moves are written out first and made afterwards: a move record
+  // copied to makemove right after its fields were stored one by one would
+  // stall the copy. 15 queens and a king could not have more destinations.
+  move moves[15 * 27 + 10];
+  int n = 0;
   for (int i = 0; i < count; ++i) {
     const int from = std::countr_zero(list[i].from_square);
-    const int piece = list[i].piece;
     for (uint64_t t = list[i].targets; t; t &= t - 1) {
-      move m{list[i].from_square, t & (~t + 1), piece, 0, 0};
-      m.type = get_movetype(b, from, piece, m.to_square);
-      if (m.type & PROMOTION_MASK) {
-        // The generator lists a promotion once; each of the four pieces is
-        // a move of its own.
-        const int base = m.type & ~PROMOTION_MASK;
-        for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
-          m.type = base | promo;
-          if (leaves_king_safe(b, m, &child)) nodes += depth == 1 ? 1 : perft(&child, depth - 1);
-        }
-      } else if (leaves_king_safe(b, m, &child)) {
-        nodes += depth == 1 ? 1 : perft(&child, depth - 1);
-      }
+      const uint64_t to = t & (~t + 1);
+      moves[n++] = move{list[i].from_square, to, list[i].piece, get_movetype(b, from, list[i].piece, to), 0};
+    }
+  }
+
+  uint64_t nodes = 0;
+  board child;
+  for (int i = 0; i < n; ++i) {
+    const move &m = moves[i];
+    if (m.type & PROMOTION_MASK) {
+      // The generator lists a promotion once; each of the four pieces is a
+      // move of its own.
+      const int base = m.type & ~PROMOTION_MASK;
+      for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1)
+        if (leaves_king_safe(b, move{m.from_square, m.to_square, m.piece, base | promo, 0}, &child))
+          nodes += depth == 1 ? 1 : perft(&child, depth - 1);
+    } else if (leaves_king_safe(b, m, &child)) {
+      nodes += depth == 1 ? 1 : perft(&child, depth - 1);
     }
   }
   return nodes;
