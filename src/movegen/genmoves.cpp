@@ -160,35 +160,80 @@ king_capture:
   return -1;
 }
 
-int get_pawnmove_movetype(const board *b, int from, uint64_t to) {
-  const int side = b->color_to_move;
+namespace {
+
+// The classification, on values read once from the board.
+inline int pawn_type(int side, uint64_t enemy, int from, uint64_t to) {
   int type;
-  if (to & b->all_pieces[1 - side])
+  if (to & enemy)
     type = CAPTURE;
   else if (to & attack.pawn[side][from])
-    type = CAPTURE | PASSANT;
+    type = CAPTURE | PASSANT;  // a diagonal step onto an empty square
   else
     type = NORMAL_MOVE;
   if (to & pawn_lastrow[side]) type |= QUEEN_PROMOTION;
   return type;
 }
 
-int get_kingmove_movetype(const board *b, uint64_t to) {
-  const int side = b->color_to_move;
-  if (to & b->all_pieces[1 - side]) return CAPTURE;
+inline int king_type(int side, uint64_t enemy, uint64_t king, uint64_t to) {
+  if (to & enemy) return CAPTURE;
   const int shift = side == WHITE ? 0 : SQ_E8 - SQ_E1;
-  if ((b->pieces[side][KING] & square[SQ_E1 + shift]) &&
-      (to & (square[SQ_G1 + shift] | square[SQ_C1 + shift])))
+  if ((king & square[SQ_E1 + shift]) && (to & (square[SQ_G1 + shift] | square[SQ_C1 + shift])))
     return CASTLING_MOVE;
   return NORMAL_MOVE;
 }
 
+inline int other_type(uint64_t enemy, uint64_t to) { return (to & enemy) ? CAPTURE : NORMAL_MOVE; }
+
+}  // namespace
+
+int get_pawnmove_movetype(const board *b, int from, uint64_t to) {
+  const int side = b->color_to_move;
+  return pawn_type(side, b->all_pieces[1 - side], from, to);
+}
+
+int get_kingmove_movetype(const board *b, uint64_t to) {
+  const int side = b->color_to_move;
+  return king_type(side, b->all_pieces[1 - side], b->pieces[side][KING], to);
+}
+
 int get_othermove_movetype(const board *b, uint64_t to) {
-  return (to & b->all_pieces[1 - b->color_to_move]) ? CAPTURE : NORMAL_MOVE;
+  return other_type(b->all_pieces[1 - b->color_to_move], to);
 }
 
 int get_movetype(const board *b, int from, int piece, uint64_t to) {
   if (piece == PAWN) return get_pawnmove_movetype(b, from, to);
   if (piece == KING) return get_kingmove_movetype(b, to);
   return get_othermove_movetype(b, to);
+}
+
+// The same types as get_movetype gives, with the board read once.
+int expand_moves(const board *b, const piece_moves *list, int count, move *out) {
+  const int side = b->color_to_move;
+  const uint64_t enemy = b->all_pieces[1 - side];
+  const uint64_t king = b->pieces[side][KING];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t from_square = list[i].from_square;
+    const int piece = list[i].piece;
+    uint64_t t = list[i].targets;
+    if (piece == PAWN) {
+      const int from = std::countr_zero(from_square);
+      for (; t; t &= t - 1) {
+        const uint64_t to = t & (~t + 1);
+        out[n++] = move{from_square, to, PAWN, pawn_type(side, enemy, from, to), 0};
+      }
+    } else if (piece == KING) {
+      for (; t; t &= t - 1) {
+        const uint64_t to = t & (~t + 1);
+        out[n++] = move{from_square, to, KING, king_type(side, enemy, king, to), 0};
+      }
+    } else {
+      for (; t; t &= t - 1) {
+        const uint64_t to = t & (~t + 1);
+        out[n++] = move{from_square, to, piece, other_type(enemy, to), 0};
+      }
+    }
+  }
+  return n;
 }

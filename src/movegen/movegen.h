@@ -38,6 +38,13 @@ uint64_t generate_kingmoves(board *b, int sq);
 // of the side to move can capture the opponent's king, else 0.
 int generate_moves(board *b, piece_moves *list, int *count);
 
+// Every move of a list as a record with its type (value 0), in list order
+// and by ascending destination within an entry; promotions once, as queen
+// promotions. Returns the number written; out needs room for MAX_MOVES.
+int expand_moves(const board *b, const piece_moves *list, int count, move *out);
+// More than any side can have: 15 queens of 27 destinations and a king.
+constexpr int MAX_MOVES = 15 * 27 + 10;
+
 // Move types of one (origin, piece, destination) triple; to is one bit.
 int get_movetype(const board *b, int from, int piece, uint64_t to);
 int get_pawnmove_movetype(const board *b, int from, uint64_t to);

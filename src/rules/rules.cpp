@@ -101,16 +101,9 @@ uint64_t perft(board *b, int depth) {
 
   // All moves are written out first and made afterwards: a move record
   // copied to makemove right after its fields were stored one by one would
-  // stall the copy. 15 queens and a king could not have more destinations.
-  move moves[15 * 27 + 10];
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    const int from = std::countr_zero(list[i].from_square);
-    for (uint64_t t = list[i].targets; t; t &= t - 1) {
-      const uint64_t to = t & (~t + 1);
-      moves[n++] = move{list[i].from_square, to, list[i].piece, get_movetype(b, from, list[i].piece, to), 0};
-    }
-  }
+  // stall the copy.
+  move moves[MAX_MOVES];
+  const int n = expand_moves(b, list, count, moves);
 
   uint64_t nodes = 0;
   board child;
