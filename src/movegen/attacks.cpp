@@ -24,7 +24,7 @@ inline uint64_t rook_lines(const board *b, int sq) { return rank_attacks(b, sq) 
 // a walk over the attacking side's pieces.
 inline bool attacked(const board *b, int sq, int by) {
   const uint64_t *p = b->pieces[by];
-  if ((attack.pawn[1 - by][sq] & p[PAWN]) | (attack.knight[sq] & p[KNIGHT]) | (attack.king[sq] & p[KING]))
+  if ((attack.pawn[by ^ 1][sq] & p[PAWN]) | (attack.knight[sq] & p[KNIGHT]) | (attack.king[sq] & p[KING]))
     return true;
   // A line is looked up only when a slider stands somewhere on it: the
   // entry for an empty line (pattern 0) is the whole line.
@@ -105,5 +105,5 @@ int in_check(board *b) {
   const int side = b->color_to_move;
   const uint64_t king = b->pieces[side][KING];
   if (!king) return 0;
-  return attacked(b, std::countr_zero(king), 1 - side) ? 1 : 0;
+  return attacked(b, __builtin_ctzll(king), side ^ 1) ? 1 : 0;
 }

@@ -77,6 +77,21 @@ inline uint64_t castling_destinations(const board *b, int side) {
   return dest;
 }
 
+// Steps 3 and 4 of the collection for one piece: 0 when it could take the
+// enemy king, else 1, with an entry added when it has somewhere to go. The
+// guard on n only matters for a record with more than 16 pieces of a
+// colour, which setup never produces.
+inline int add_entry(piece_moves *list, int &n, int sq, uint64_t dest, int kind, uint64_t enemy_king) {
+  if (dest & enemy_king) return 0;
+  if (dest && n < MAX_PIECE_MOVES) {
+    list[n].from_square = square[sq];
+    list[n].targets = dest;
+    list[n].piece = kind;
+    ++n;
+  }
+  return 1;
+}
+
 }  // namespace
 
 uint64_t generate_pawnmoves(const board *b, int sq) { return pawn_destinations(b, sq, b->color_to_move); }
@@ -112,45 +127,32 @@ int generate_moves(board *b, piece_moves *list, int *count) {
   const int side = b->color_to_move;
   const uint64_t own = b->all_pieces[side];
   const uint64_t enemy_king = b->pieces[1 - side][KING];
+  const uint64_t *pieces = b->pieces[side];
   int n = 0;
 
-  // Appends one entry; -1 when the piece could take the enemy king. The
-  // guard on n only matters for a record with more than 16 pieces of a
-  // colour, which setup never produces.
-  auto add = [&](int sq, uint64_t dest, int kind) -> bool {
-    if (dest & enemy_king) return false;
-    if (dest && n < MAX_PIECE_MOVES) {
-      list[n].from_square = square[sq];
-      list[n].targets = dest;
-      list[n].piece = kind;
-      ++n;
-    }
-    return true;
-  };
-
-  for (uint64_t set = b->pieces[side][PAWN]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, pawn_destinations(b, sq, side), PAWN)) goto king_capture;
+  for (uint64_t set = pieces[PAWN]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, pawn_destinations(b, sq, side), PAWN, enemy_king)) goto king_capture;
   }
-  for (uint64_t set = b->pieces[side][KNIGHT]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, attack.knight[sq] & ~own, KNIGHT)) goto king_capture;
+  for (uint64_t set = pieces[KNIGHT]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, attack.knight[sq] & ~own, KNIGHT, enemy_king)) goto king_capture;
   }
-  for (uint64_t set = b->pieces[side][BISHOP]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, bishop_lines(b, sq) & ~own, BISHOP)) goto king_capture;
+  for (uint64_t set = pieces[BISHOP]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, bishop_lines(b, sq) & ~own, BISHOP, enemy_king)) goto king_capture;
   }
-  for (uint64_t set = b->pieces[side][ROOK]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, rook_lines(b, sq) & ~own, ROOK)) goto king_capture;
+  for (uint64_t set = pieces[ROOK]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, rook_lines(b, sq) & ~own, ROOK, enemy_king)) goto king_capture;
   }
-  for (uint64_t set = b->pieces[side][QUEEN]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, (rook_lines(b, sq) | bishop_lines(b, sq)) & ~own, QUEEN)) goto king_capture;
+  for (uint64_t set = pieces[QUEEN]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, (rook_lines(b, sq) | bishop_lines(b, sq)) & ~own, QUEEN, enemy_king)) goto king_capture;
   }
-  for (uint64_t set = b->pieces[side][KING]; set; set &= set - 1) {
-    const int sq = std::countr_zero(set);
-    if (!add(sq, (attack.king[sq] & ~own) | castling_destinations(b, side), KING)) goto king_capture;
+  for (uint64_t set = pieces[KING]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, (attack.king[sq] & ~own) | castling_destinations(b, side), KING, enemy_king)) goto king_capture;
   }
   *count = n;
   return 0;

@@ -30,8 +30,7 @@ uint64_t generate_horizontal_moves(const board *b, int sq);
 uint64_t generate_vertical_moves(const board *b, int sq);
 uint64_t generate_NEdiag_moves(const board *b, int sq);
 uint64_t generate_NWdiag_moves(const board *b, int sq);
-// Writes the king bitboard for a moment during the castling tests and
-// restores it before returning.
+// Includes the castling destinations; the board is only read.
 uint64_t generate_kingmoves(board *b, int sq);
 
 // Fills list (room for MAX_PIECE_MOVES) and *count; returns -1 when a piece
@@ -54,8 +53,7 @@ int get_othermove_movetype(const board *b, uint64_t to);
 // Attack analysis.
 uint64_t get_defending_squares(const board *b, int color);
 int get_number_of_defenders(const board *b, int color, uint64_t target);
-// 1 when the king of the side to move is attacked; flips color_to_move for
-// the duration of the call and restores it.
+// 1 when the king of the side to move is attacked; the board is only read.
 int in_check(board *b);
 // 1 when a piece of colour by attacks square sq with the occupancy as it
 // stands (the square's own content does not matter).

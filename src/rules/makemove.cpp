@@ -1,7 +1,6 @@
 // Copy-make: the new position is the old one copied and edited, so taking a
 // move back is dropping the copy. Every field is kept exact incrementally,
 // the position and pawn keys included.
-#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -12,6 +11,10 @@ namespace {
 
 constexpr unsigned SQ_A8 = 0, SQ_C8 = 2, SQ_G8 = 6, SQ_H8 = 7;
 constexpr unsigned SQ_A1 = 56, SQ_C1 = 58, SQ_G1 = 62, SQ_H1 = 63;
+
+// The index of the square of a one-square set, in one instruction (63 for
+// an empty set, which no move has, so no table is read out of bounds).
+inline unsigned square_index(uint64_t bit) { return static_cast<unsigned>(__builtin_ctzll(bit | (uint64_t(1) << 63))); }
 
 // Keys of (kind, colour, square) for one colour: keys[kind * 128 + square].
 inline const uint64_t *piece_keys(unsigned color) { return zobrist + color * 64; }
@@ -84,8 +87,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 // Step 8 for a promotion: the new piece instead of the pawn.
 [[gnu::noinline]] uint64_t promote(const board *old, board *nw, unsigned c, const move &m, int depth) {
   const uint64_t *keys = piece_keys(c);
-  const unsigned from = static_cast<unsigned>(std::countr_zero(m.from_square));
-  const unsigned to = static_cast<unsigned>(std::countr_zero(m.to_square));
+  const unsigned from = square_index(m.from_square);
+  const unsigned to = square_index(m.to_square);
   const int p = promotion_piece[m.type & PROMOTION_MASK];
   nw->pieces[c][m.piece] = old->pieces[c][m.piece] & ~m.from_square;
   nw->pieces[c][p] |= m.to_square;
@@ -99,8 +102,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 // Step 10: the mover's castling rights after a rook or king move, and the
 // rook of a castling.
 [[gnu::noinline]] uint64_t mover_rights(const board *old, board *nw, unsigned c, const move &m) {
-  const unsigned from = static_cast<unsigned>(std::countr_zero(m.from_square));
-  const unsigned to = static_cast<unsigned>(std::countr_zero(m.to_square));
+  const unsigned from = square_index(m.from_square);
+  const unsigned to = square_index(m.to_square);
   const unsigned before = static_cast<unsigned>(old->castling[c]);
   unsigned after = before;
   uint64_t delta = 0;
@@ -132,8 +135,8 @@ void makemove(const board *old, board *nw, move m, int depth) {
   *nw = *old;
   const unsigned c = static_cast<unsigned>(old->color_to_move);
   const uint64_t from_bit = m.from_square, to_bit = m.to_square;
-  const unsigned from = static_cast<unsigned>(std::countr_zero(from_bit));
-  const unsigned to = static_cast<unsigned>(std::countr_zero(to_bit));
+  const unsigned from = square_index(from_bit);
+  const unsigned to = square_index(to_bit);
   const unsigned piece = static_cast<unsigned>(m.piece);
   const int type = m.type;
   const uint64_t *keys = piece_keys(c);
