@@ -8,7 +8,6 @@
 // A bad FEN or depth prints one line and exits with status 2.
 #include <unistd.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,30 +67,29 @@ uint64_t divide(board *b, int depth) {
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   generate_moves(b, list, &count);
+  move moves[MAX_MOVES];
+  const int n = expand_moves(b, list, count, moves);
   uint64_t total = 0;
-  for (int i = 0; i < count; ++i) {
-    const int from = std::countr_zero(list[i].from_square);
-    for (uint64_t t = list[i].targets; t; t &= t - 1) {
-      move m{list[i].from_square, t & (~t + 1), list[i].piece, 0, 0};
-      m.type = get_movetype(b, from, m.piece, m.to_square);
-      const int base = m.type & ~PROMOTION_MASK;
-      const bool promotion = (m.type & PROMOTION_MASK) != 0;
-      for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
-        if (promotion) m.type = base | promo;
-        board child;
-        makemove(b, &child, m, 0);
-        child.color_to_move = b->color_to_move;
-        const bool legal = !in_check(&child);
-        child.color_to_move = static_cast<int8_t>(1 - b->color_to_move);
-        if (legal) {
-          const uint64_t n = perft(&child, depth - 1);
-          char text[16] = {0};
-          move2str(b->color_to_move, m, text);
-          std::printf("%s: %llu\n", text, static_cast<unsigned long long>(n));
-          total += n;
-        }
-        if (!promotion) break;
+  for (int i = 0; i < n; ++i) {
+    move m = moves[i];
+    // A promotion is listed once; each piece it can become is a move.
+    const int base = m.type & ~PROMOTION_MASK;
+    const bool promotion = (m.type & PROMOTION_MASK) != 0;
+    for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
+      if (promotion) m.type = base | promo;
+      board child;
+      makemove(b, &child, m, 0);
+      child.color_to_move = b->color_to_move;
+      const bool legal = !in_check(&child);
+      child.color_to_move = static_cast<int8_t>(1 - b->color_to_move);
+      if (legal) {
+        const uint64_t nodes = perft(&child, depth - 1);
+        char text[16] = {0};
+        move2str(b->color_to_move, m, text);
+        std::printf("%s: %llu\n", text, static_cast<unsigned long long>(nodes));
+        total += nodes;
       }
+      if (!promotion) break;
     }
   }
   return total;
