@@ -148,11 +148,13 @@ int generate_moves(board *b, piece_moves *list, int *count) {
   }
   for (uint64_t set = pieces[QUEEN]; set; set &= set - 1) {
     const int sq = __builtin_ctzll(set);
-    if (!add_entry(list, n, sq, (rook_lines(b, sq) | bishop_lines(b, sq)) & ~own, QUEEN, enemy_king)) goto king_capture;
+    const uint64_t dest = (rook_lines(b, sq) | bishop_lines(b, sq)) & ~own;
+    if (!add_entry(list, n, sq, dest, QUEEN, enemy_king)) goto king_capture;
   }
   for (uint64_t set = pieces[KING]; set; set &= set - 1) {
     const int sq = __builtin_ctzll(set);
-    if (!add_entry(list, n, sq, (attack.king[sq] & ~own) | castling_destinations(b, side), KING, enemy_king)) goto king_capture;
+    const uint64_t dest = (attack.king[sq] & ~own) | castling_destinations(b, side);
+    if (!add_entry(list, n, sq, dest, KING, enemy_king)) goto king_capture;
   }
   *count = n;
   return 0;

@@ -14,7 +14,9 @@ constexpr unsigned SQ_A1 = 56, SQ_C1 = 58, SQ_G1 = 62, SQ_H1 = 63;
 
 // The index of the square of a one-square set, in one instruction (63 for
 // an empty set, which no move has, so no table is read out of bounds).
-inline unsigned square_index(uint64_t bit) { return static_cast<unsigned>(__builtin_ctzll(bit | (uint64_t(1) << 63))); }
+inline unsigned square_index(uint64_t bit) {
+  return static_cast<unsigned>(__builtin_ctzll(bit | (uint64_t(1) << 63)));
+}
 
 // Keys of (kind, colour, square) for one colour: keys[kind * 128 + square].
 inline const uint64_t *piece_keys(unsigned color) { return zobrist + color * 64; }
@@ -42,7 +44,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 // common path stays short. Each returns what it changes in the key.
 
 // Step 3: the piece taken on to (or beside it, en passant) and what goes with it.
-[[gnu::noinline]] uint64_t take_piece(const board *old, board *nw, unsigned c, unsigned to, int type, int depth) {
+[[gnu::noinline]] uint64_t take_piece(const board *old, board *nw, unsigned c, unsigned to, int type,
+                                      int depth) {
   const unsigned o = c ^ 1;
   const uint64_t *keys = piece_keys(o);
   nw->moves_left_to_draw = 100;
@@ -154,7 +157,8 @@ void makemove(const board *old, board *nw, move m, int depth) {
     // Step 4: a pawn move resets the clock; a double push leaves the square
     // it passed over as the en-passant square.
     nw->moves_left_to_draw = 100;
-    if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c])) passant = c == WHITE ? from - 8 : from + 8;
+    if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
+      passant = c == WHITE ? from - 8 : from + 8;
   } else {
     // Step 5.
     nw->moves_left_to_draw = add8(old->moves_left_to_draw, -1);

@@ -37,7 +37,10 @@ inline move find_move(const board &pos, const char *text) {
     move m{from, to, list[i].piece, get_movetype(&b, sq(text), list[i].piece, to), 0};
     if (m.type & PROMOTION_MASK) {
       const char p = std::strlen(text) > 4 ? text[4] : 'q';
-      const int bit = p == 'r' ? ROOK_PROMOTION : p == 'b' ? BISHOP_PROMOTION : p == 'n' ? KNIGHT_PROMOTION : QUEEN_PROMOTION;
+      const int bit = p == 'r'   ? ROOK_PROMOTION
+                      : p == 'b' ? BISHOP_PROMOTION
+                      : p == 'n' ? KNIGHT_PROMOTION
+                                 : QUEEN_PROMOTION;
       m.type = (m.type & ~PROMOTION_MASK) | bit;
     }
     return m;
