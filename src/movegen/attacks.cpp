@@ -27,11 +27,12 @@ inline bool attacked(const board *b, int sq, int by) {
   if ((attack.pawn[by ^ 1][sq] & p[PAWN]) | (attack.knight[sq] & p[KNIGHT]) | (attack.king[sq] & p[KING]))
     return true;
   // A line is looked up only when a slider stands somewhere on it: the
-  // entry for an empty line (pattern 0) is the whole line.
+  // rank and file masks, and for diagonals the entry for an empty line
+  // (pattern 0), which is the whole line.
   const uint64_t straight = p[ROOK] | p[QUEEN];
   if (straight) {
-    if ((attack.hslider[sq][0] & straight) && (rank_attacks(b, sq) & straight)) return true;
-    if ((attack.vslider[sq][0] & straight) && (file_attacks(b, sq) & straight)) return true;
+    if ((straight & (uint64_t(0xff) << (sq & ~7))) && (rank_attacks(b, sq) & straight)) return true;
+    if ((straight & col_bitboard[sq & 7]) && (file_attacks(b, sq) & straight)) return true;
   }
   const uint64_t diagonal = p[BISHOP] | p[QUEEN];
   if (diagonal) {
