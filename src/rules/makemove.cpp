@@ -31,7 +31,15 @@ inline void move_occupancy(const board *old, board *nw, unsigned color, unsigned
   nw->rotNW_pieces[color] = (old->rotNW_pieces[color] & ~square[rotate0toNW[from]]) | square[rotate0toNW[to]];
 }
 
-inline int8_t add8(int8_t a, int b) { return static_cast<int8_t>(a + static_cast<int8_t>(b)); }
+// Adds the low 8 bits of depth to a credit byte, saturating instead of
+// wrapping: a long line of captures deep in the tree must not turn a large
+// credit into a large debit.
+inline int8_t add8(int8_t a, int b) {
+  int sum = a + static_cast<int8_t>(b);
+  if (sum > 127) sum = 127;
+  if (sum < -128) sum = -128;
+  return static_cast<int8_t>(sum);
+}
 
 // The rights a colour keeps when a piece leaves, or is taken on, sq.
 inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq) {

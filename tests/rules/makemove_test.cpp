@@ -163,6 +163,9 @@ TEST(MakeMove, DepthCredit) {
   const board line = play(position("4k3/8/8/1p1p4/2P5/8/8/4K3 w - - 0 1"), "c4d5 e8d7 d5d6 b5b4", 4);
   EXPECT_EQ(line.depth_credit[WHITE], 4);
   EXPECT_EQ(line.depth_credit[BLACK], 0);
+  // Two captures at depth 100 saturate at 127 instead of wrapping negative.
+  const board deep = play(position("4k3/8/4p3/3p4/2P5/8/8/4K3 w - - 0 1"), "c4d5 e8d7 d5e6", 100);
+  EXPECT_EQ(deep.depth_credit[WHITE], 127);
 }
 
 TEST(MakeMove, NullMove) {
