@@ -95,8 +95,13 @@ bool same_position(const board &a, const board &b) {
 void set_position(loop_state &s, const char *fen) {
   board before = s.position;
   set_fen_board(&s.position, fen);
-  if (!same_position(before, s.position)) s.history_start = s.position.move_number;
-  set_book_game_start(&s.position);
+  // A refused FEN leaves the game as it was, its book flag included.
+  if (!same_position(before, s.position)) {
+    s.history_start = s.position.move_number;
+    set_book_game_start(&s.position);
+  } else if (!book_game_from_start) {
+    set_book_game_start(&s.position);
+  }
 }
 
 // The engine moves now, with its own clock running, and the opponent's
