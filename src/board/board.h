@@ -117,33 +117,23 @@ extern int dist_to_side[64];
 extern int connected_bits[256];
 extern uint64_t possible_pawn_attack[2][64];
 
-// Bit primitives: four 16-bit table reads at most.
+// Bit primitives. Counting adds the 16-bit table entries of the four
+// pieces of the set (or is one instruction where the build targets a
+// processor with popcount; the portable build would otherwise call a
+// library routine). The scans give what the 16-bit tables give, through
+// the bit-scan instructions that every x86-64 processor has.
 inline int bitcount(uint64_t b) {
+#ifdef __POPCNT__
+  return __builtin_popcountll(b);
+#else
   return bits_in_16bits[b & 0xffff] + bits_in_16bits[(b >> 16) & 0xffff] +
          bits_in_16bits[(b >> 32) & 0xffff] + bits_in_16bits[b >> 48];
+#endif
 }
 
-inline int get_first_bitpos(uint64_t b) {
-  int r = first_bit_in_16bits[b & 0xffff];
-  if (r >= 0) return r;
-  r = first_bit_in_16bits[(b >> 16) & 0xffff];
-  if (r >= 0) return r + 16;
-  r = first_bit_in_16bits[(b >> 32) & 0xffff];
-  if (r >= 0) return r + 32;
-  r = first_bit_in_16bits[b >> 48];
-  if (r >= 0) return r + 48;
-  return -1;
-}
+inline int get_first_bitpos(uint64_t b) { return b ? __builtin_ctzll(b) : -1; }
 
-inline int get_last_bitpos(uint64_t b) {
-  int r = last_bit_in_16bits[b >> 48];
-  if (r >= 0) return r + 48;
-  r = last_bit_in_16bits[(b >> 32) & 0xffff];
-  if (r >= 0) return r + 32;
-  r = last_bit_in_16bits[(b >> 16) & 0xffff];
-  if (r >= 0) return r + 16;
-  return last_bit_in_16bits[b & 0xffff];
-}
+inline int get_last_bitpos(uint64_t b) { return b ? 63 - __builtin_clzll(b) : -1; }
 
 // Sliding attacks of a piece on sq: one shift, one mask and one table read
 // per line, first blocker of either colour included, own pieces not removed.

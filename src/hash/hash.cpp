@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "driver/driver.h"
 #include "hash/hash.h"
 #include "rules/rules.h"
@@ -38,13 +40,57 @@ static void store_pawnless_record() {
   e.open_files = ~static_cast<uint64_t>(0);
 }
 
+namespace {
+
+// The tables are searched at random places, so each lookup tends to miss
+// the caches and the address translation buffer alike. They are mapped
+// directly from the system, aligned to 2 MB and marked for huge pages where
+// the system offers them, which leaves one translation per 2 MB instead of
+// one per 4 kB. Fresh mappings read as zero and cost nothing until touched,
+// as with calloc.
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+struct table_mapping {
+  void *base = nullptr;  // what the system handed out (nullptr: calloc)
+  size_t length = 0;
+};
+table_mapping ref_mapping, transp_mapping, pawn_mapping;
+
+void *map_table(size_t count, size_t size, table_mapping *m) {
+  const size_t bytes = count * size;
+  const size_t length = bytes + HUGE_PAGE;
+  void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) {
+    m->base = nullptr;
+    m->length = 0;
+    return std::calloc(count, size);
+  }
+  m->base = base;
+  m->length = length;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void *>(start), (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void *>(start);
+}
+
+void unmap_table(void *table, table_mapping *m) {
+  if (m->base != nullptr)
+    munmap(m->base, m->length);
+  else
+    std::free(table);
+  m->base = nullptr;
+  m->length = 0;
+}
+
+}  // namespace
+
 void init_hashtables() {
   free_hashtables();
-  // Step 1: the three tables, zero-filled. calloc hands out untouched zero
-  // pages, so start-up does not pay for the 31 MB.
-  ref_table = static_cast<hash_entry *>(std::calloc(REF_TABLE_SIZE, sizeof(hash_entry)));
-  transp_table = static_cast<hash_entry *>(std::calloc(TRANSP_TABLE_SIZE, sizeof(hash_entry)));
-  pawn_table = static_cast<pawn_entry *>(std::calloc(PAWN_TABLE_SIZE, sizeof(pawn_entry)));
+  // Step 1: the three tables, zero-filled.
+  ref_table = static_cast<hash_entry *>(map_table(REF_TABLE_SIZE, sizeof(hash_entry), &ref_mapping));
+  transp_table = static_cast<hash_entry *>(map_table(TRANSP_TABLE_SIZE, sizeof(hash_entry), &transp_mapping));
+  pawn_table = static_cast<pawn_entry *>(map_table(PAWN_TABLE_SIZE, sizeof(pawn_entry), &pawn_mapping));
   if (ref_table == nullptr || transp_table == nullptr || pawn_table == nullptr) {
     std::fprintf(stderr, "Could not allocate the hash tables (%zu kb).\n",
                  (REF_TABLE_SIZE * sizeof(hash_entry) + TRANSP_TABLE_SIZE * sizeof(hash_entry) +
@@ -68,9 +114,9 @@ void init_hashtables() {
 }
 
 void free_hashtables() {
-  std::free(ref_table);
-  std::free(transp_table);
-  std::free(pawn_table);
+  unmap_table(ref_table, &ref_mapping);
+  unmap_table(transp_table, &transp_mapping);
+  unmap_table(pawn_table, &pawn_mapping);
   ref_table = nullptr;
   transp_table = nullptr;
   pawn_table = nullptr;

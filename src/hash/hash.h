@@ -93,4 +93,22 @@ int get_repetitions(const board *b);
 void non_reversible_move();
 
 int probe_pawn_hash(const board *b, pawn_entry *record);
+
+// Starts loading the table entries of a key into the cache, so that the
+// probes that follow find them there; no effect on any result. An entry may
+// straddle two cache lines, so both ends are asked for.
+inline void prefetch_hash_entries(uint64_t key) {
+  const char *t = reinterpret_cast<const char *>(&transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)]);
+  const char *r = reinterpret_cast<const char *>(&ref_table[static_cast<uint32_t>(key) & (REF_TABLE_SIZE - 1)]);
+  __builtin_prefetch(t);
+  __builtin_prefetch(t + sizeof(hash_entry) - 1);
+  __builtin_prefetch(r);
+  __builtin_prefetch(r + sizeof(hash_entry) - 1);
+}
+
+inline void prefetch_pawn_entry(uint64_t pawn_key) {
+  const char *p = reinterpret_cast<const char *>(&pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)]);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + sizeof(pawn_entry) - 1);
+}
 void record_pawn_hash(const board *b, pawn_entry *record);

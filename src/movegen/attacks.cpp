@@ -73,30 +73,30 @@ int get_number_of_defenders(const board *b, int color, uint64_t target) {
     // One square: count the pieces on the lines leading to it. A queen sits
     // on at most one of them, so it counts once, as it would from its side.
     const int t = std::countr_zero(target);
-    return std::popcount(attack.pawn[1 - color][t] & p[PAWN]) +
-           std::popcount(attack.knight[t] & p[KNIGHT]) +
-           std::popcount(bishop_lines(b, t) & (p[BISHOP] | p[QUEEN])) +
-           std::popcount(rook_lines(b, t) & (p[ROOK] | p[QUEEN])) +
-           std::popcount(attack.king[t] & p[KING]);
+    return bitcount(attack.pawn[1 - color][t] & p[PAWN]) +
+           bitcount(attack.knight[t] & p[KNIGHT]) +
+           bitcount(bishop_lines(b, t) & (p[BISHOP] | p[QUEEN])) +
+           bitcount(rook_lines(b, t) & (p[ROOK] | p[QUEEN])) +
+           bitcount(attack.king[t] & p[KING]);
   }
   // Any other target: each piece adds the squares of its attack set in it,
   // a queen line by line.
   int n = 0;
   for (uint64_t set = p[PAWN]; set; set &= set - 1)
-    n += std::popcount(attack.pawn[color][std::countr_zero(set)] & target);
+    n += bitcount(attack.pawn[color][std::countr_zero(set)] & target);
   for (uint64_t set = p[KNIGHT]; set; set &= set - 1)
-    n += std::popcount(attack.knight[std::countr_zero(set)] & target);
+    n += bitcount(attack.knight[std::countr_zero(set)] & target);
   for (uint64_t set = p[BISHOP]; set; set &= set - 1)
-    n += std::popcount(bishop_lines(b, std::countr_zero(set)) & target);
+    n += bitcount(bishop_lines(b, std::countr_zero(set)) & target);
   for (uint64_t set = p[ROOK]; set; set &= set - 1)
-    n += std::popcount(rook_lines(b, std::countr_zero(set)) & target);
+    n += bitcount(rook_lines(b, std::countr_zero(set)) & target);
   for (uint64_t set = p[QUEEN]; set; set &= set - 1) {
     const int sq = std::countr_zero(set);
-    n += std::popcount(rank_attacks(b, sq) & target) + std::popcount(file_attacks(b, sq) & target) +
-         std::popcount(diagNE_attacks(b, sq) & target) + std::popcount(diagNW_attacks(b, sq) & target);
+    n += bitcount(rank_attacks(b, sq) & target) + bitcount(file_attacks(b, sq) & target) +
+         bitcount(diagNE_attacks(b, sq) & target) + bitcount(diagNW_attacks(b, sq) & target);
   }
   for (uint64_t set = p[KING]; set; set &= set - 1)
-    n += std::popcount(attack.king[std::countr_zero(set)] & target);
+    n += bitcount(attack.king[std::countr_zero(set)] & target);
   return n;
 }
 

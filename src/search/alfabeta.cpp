@@ -31,6 +31,9 @@ killer_entry *killers = nullptr;
 int quiescence(board *b, int color, int node_type, int alpha, int beta) {
   piece_moves list[MAX_PIECE_MOVES];
   int count;
+  // The evaluation's pawn probe comes after the generation; start loading
+  // its entry now.
+  prefetch_pawn_entry(b->pawn_hash_key);
   // Step 1: the previous move left the mover's king en prise.
   if (generate_moves(b, list, &count) != 0) return ILLEGAL_SCORE;
   // Step 2.
@@ -96,6 +99,14 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
     }
   }
 
+  // The moves are generated before the probes although they are needed only
+  // after them: generation reads nothing but the board and changes nothing,
+  // and meanwhile the table entries the parent asked for arrive in the
+  // cache. A node settled by a probe never uses them.
+  piece_moves list[MAX_PIECE_MOVES];
+  int count;
+  const int king_capture = generate_moves(b, list, &count);
+
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
   probes++;
@@ -119,9 +130,7 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
     misses++;
 
   // Step 4: a position where the side to move can take the king.
-  piece_moves list[MAX_PIECE_MOVES];
-  int count;
-  if (generate_moves(b, list, &count) != 0) {
+  if (king_capture != 0) {
     close_transposition(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
     return ILLEGAL_SCORE;
   }
@@ -147,6 +156,7 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
   if (ext == 0 && zugswang == 0 && null_allowed == 1) {
     if (node_type == MAX_NODE) {
       make_nullmove(b, &child);
+      prefetch_hash_entries(child.hash_key);
       const int v = alphabeta(&child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
       if (v >= beta) {
         best = v;
@@ -155,6 +165,7 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
       }
     } else if (depth < iteration_depth - 1) {
       make_nullmove(b, &child);
+      prefetch_hash_entries(child.hash_key);
       const int v = alphabeta(&child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
       if (v <= alpha) {
         close_transposition(d8, b, &current, 0, v, UPPER_BOUND);
@@ -174,6 +185,7 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
                        depth)) {
     tried++;
     makemove(b, &child, current, depth);
+    if (next != 0) prefetch_hash_entries(child.hash_key);
     const int v = next == 0 ? quiescence(&child, color, child_type, alpha, beta)
                             : alphabeta(&child, color, child_type, alpha, beta, next, iteration_depth, 1);
     if (v == ILLEGAL_SCORE) continue;

@@ -162,6 +162,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
         std::exit(1);
       }
       makemove(b, &child, working[i], depth);
+      prefetch_hash_entries(child.hash_key);
       const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
       working[i].value = v;
       if (v != ILLEGAL_SCORE) {
