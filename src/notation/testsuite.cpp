@@ -199,9 +199,20 @@ void testsuite(board *b, const char *line, int depth) {
     return;
   }
 
+  // The run reads the file as it was when opened: the runner's own log
+  // lines must not become records of the same run (a suite read from
+  // "log.info" or "log.testsuite" would otherwise never end). Streams that
+  // have no size (pipes) are read to their end.
+  file.seekg(0, std::ios::end);
+  const std::streamoff size_at_open = file.tellg();
+  file.clear();
+  file.seekg(0, std::ios::beg);
+  std::streamoff consumed = 0;
+
   // Step 4: one record per line, of any length.
   std::string line_read;
-  while (std::getline(file, line_read)) {
+  while ((size_at_open < 0 || consumed < size_at_open) && std::getline(file, line_read)) {
+    consumed += static_cast<std::streamoff>(line_read.size()) + 1;
     if (!file.eof()) line_read.push_back('\n');
     if (line_read.size() <= 5) continue;
     run_record(b, line_read, depth, &n);
