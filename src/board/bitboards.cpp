@@ -27,6 +27,8 @@ int diagNE_start[64];
 int diagNW_length[64];
 int diagNW_start[64];
 int ones[9];
+alignas(64) square_bits occupancy_bits[64];
+alignas(64) diagonal_pattern diagonal_index[64];
 
 attack_tables attack;
 uint64_t defense[2][64];
@@ -386,6 +388,21 @@ void set_promotion_piece() {
   promotion_piece[KNIGHT_PROMOTION] = KNIGHT;
 }
 
+// ---- derived lookups for the hot paths ----
+
+void set_occupancy_bits() {
+  for (int s = 0; s < 64; s++)
+    occupancy_bits[s] = square_bits{square[s], square[rotate0to90[s]], square[rotate0toNE[s]], square[rotate0toNW[s]]};
+}
+
+void set_diagonal_index() {
+  for (int s = 0; s < 64; s++)
+    diagonal_index[s] = diagonal_pattern{static_cast<uint8_t>(rotate0toNE[diagNE_start[s]]),
+                                         static_cast<uint8_t>(ones[diagNE_length[s]]),
+                                         static_cast<uint8_t>(rotate0toNW[diagNW_start[s]]),
+                                         static_cast<uint8_t>(ones[diagNW_length[s]])};
+}
+
 // Fills every table once, each after the tables it is built from.
 void set_bitboards() {
   set_square();
@@ -429,4 +446,6 @@ void set_bitboards() {
   set_connected_bits();
   set_black_and_white_squares();
   set_promotion_piece();
+  set_occupancy_bits();
+  set_diagonal_index();
 }

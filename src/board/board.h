@@ -87,6 +87,28 @@ extern int diagNW_length[64];
 extern int diagNW_start[64];
 extern int ones[9];
 
+// Derived from the tables above for the hot paths, one read instead of two
+// or three dependent ones. occupancy_bits[s] holds square s's bit in the
+// plain order and in the three rotated orders: square[s],
+// square[rotate0to90[s]], square[rotate0toNE[s]], square[rotate0toNW[s]].
+struct square_bits {
+  uint64_t plain;
+  uint64_t rot90;
+  uint64_t rotNE;
+  uint64_t rotNW;
+};
+extern square_bits occupancy_bits[64];
+// diagonal_index[s]: the shift and mask that take the pattern of s's NE and
+// NW diagonals out of the rotated occupancies: rotate0toNE[diagNE_start[s]],
+// ones[diagNE_length[s]], and the same for NW.
+struct diagonal_pattern {
+  uint8_t ne_shift;
+  uint8_t ne_mask;
+  uint8_t nw_shift;
+  uint8_t nw_mask;
+};
+extern diagonal_pattern diagonal_index[64];
+
 // Attack tables: sliding attacks by occupancy pattern and the fixed attacks.
 struct attack_tables {
   uint64_t pawn[2][64];
@@ -137,24 +159,28 @@ inline int get_last_bitpos(uint64_t b) { return b ? 63 - __builtin_clzll(b) : -1
 
 // Sliding attacks of a piece on sq: one shift, one mask and one table read
 // per line, first blocker of either colour included, own pieces not removed.
+// The rank's byte starts at bit 8 × row, the file's byte in the rotated
+// order at bit 8 × file (rotate0to90[sq] with its low three bits cleared).
 inline uint64_t rank_attacks(const board *b, int sq) {
   uint64_t occ = b->all_pieces[WHITE] | b->all_pieces[BLACK];
-  return attack.hslider[sq][(occ >> (8 * (sq >> 3))) & 255];
+  return attack.hslider[sq][(occ >> (sq & 56)) & 255];
 }
 
 inline uint64_t file_attacks(const board *b, int sq) {
   uint64_t occ = b->rot90_pieces[WHITE] | b->rot90_pieces[BLACK];
-  return attack.vslider[sq][(occ >> (rotate0to90[sq] & ~7)) & 255];
+  return attack.vslider[sq][(occ >> ((sq & 7) << 3)) & 255];
 }
 
 inline uint64_t diagNE_attacks(const board *b, int sq) {
   uint64_t occ = b->rotNE_pieces[WHITE] | b->rotNE_pieces[BLACK];
-  return attack.sliderNE[sq][(occ >> rotate0toNE[diagNE_start[sq]]) & ones[diagNE_length[sq]]];
+  const diagonal_pattern d = diagonal_index[sq];
+  return attack.sliderNE[sq][(occ >> d.ne_shift) & d.ne_mask];
 }
 
 inline uint64_t diagNW_attacks(const board *b, int sq) {
   uint64_t occ = b->rotNW_pieces[WHITE] | b->rotNW_pieces[BLACK];
-  return attack.sliderNW[sq][(occ >> rotate0toNW[diagNW_start[sq]]) & ones[diagNW_length[sq]]];
+  const diagonal_pattern d = diagonal_index[sq];
+  return attack.sliderNW[sq][(occ >> d.nw_shift) & d.nw_mask];
 }
 
 // Table fill operations, run once in this order by set_bitboards.
@@ -199,6 +225,8 @@ void set_possible_pawn_attack();
 void set_connected_bits();
 void set_black_and_white_squares();
 void set_promotion_piece();
+void set_occupancy_bits();
+void set_diagonal_index();
 void set_bitboards();
 
 // Position setup from a FEN text. On any error prints the error line and

@@ -25,10 +25,12 @@ inline uint64_t castling_key(unsigned color, unsigned rights) { return zobrist_c
 
 // Moves a square to another in the plain and rotated occupancies.
 inline void move_occupancy(const board *old, board *nw, unsigned color, unsigned from, unsigned to) {
-  nw->all_pieces[color] = (old->all_pieces[color] & ~square[from]) | square[to];
-  nw->rot90_pieces[color] = (old->rot90_pieces[color] & ~square[rotate0to90[from]]) | square[rotate0to90[to]];
-  nw->rotNE_pieces[color] = (old->rotNE_pieces[color] & ~square[rotate0toNE[from]]) | square[rotate0toNE[to]];
-  nw->rotNW_pieces[color] = (old->rotNW_pieces[color] & ~square[rotate0toNW[from]]) | square[rotate0toNW[to]];
+  const square_bits &f = occupancy_bits[from];
+  const square_bits &t = occupancy_bits[to];
+  nw->all_pieces[color] = (old->all_pieces[color] & ~f.plain) | t.plain;
+  nw->rot90_pieces[color] = (old->rot90_pieces[color] & ~f.rot90) | t.rot90;
+  nw->rotNE_pieces[color] = (old->rotNE_pieces[color] & ~f.rotNE) | t.rotNE;
+  nw->rotNW_pieces[color] = (old->rotNW_pieces[color] & ~f.rotNW) | t.rotNW;
 }
 
 // Adds the low 8 bits of depth to a credit byte, saturating instead of
@@ -60,11 +62,12 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   nw->depth_credit[c] = add8(old->depth_credit[c], depth);
   // The square of the piece taken: en passant it stands beside the target.
   const unsigned x = (type & PASSANT) ? (c == WHITE ? to + 8 : to - 8) : to;
-  const uint64_t xb = square[x];
+  const square_bits &bits = occupancy_bits[x];
+  const uint64_t xb = bits.plain;
   nw->all_pieces[o] = old->all_pieces[o] & ~xb;
-  nw->rot90_pieces[o] = old->rot90_pieces[o] & ~square[rotate0to90[x]];
-  nw->rotNE_pieces[o] = old->rotNE_pieces[o] & ~square[rotate0toNE[x]];
-  nw->rotNW_pieces[o] = old->rotNW_pieces[o] & ~square[rotate0toNW[x]];
+  nw->rot90_pieces[o] = old->rot90_pieces[o] & ~bits.rot90;
+  nw->rotNE_pieces[o] = old->rotNE_pieces[o] & ~bits.rotNE;
+  nw->rotNW_pieces[o] = old->rotNW_pieces[o] & ~bits.rotNW;
   if (type & PASSANT) {
     nw->pieces[o][PAWN] = old->pieces[o][PAWN] & ~xb;
     nw->pawn_hash_key ^= keys[PAWN * 128 + x];

@@ -93,31 +93,114 @@ int game_ended(const board *b) {
   return in_check(&work) ? CHECKMATE : STALEMATE;
 }
 
+namespace {
+
+// The squares from which a move can uncover the king of the side to move:
+// the king's ranks, files and diagonals (the entries for an empty line) on
+// which an enemy slider of the matching kind stands. When the king is not
+// in check, a move of another piece from any other square keeps it safe:
+// it opens no line to the king, and landing on a square or capturing there
+// can only block a line, never attack. En passant also empties a second
+// square, so it is always made and tested, as are king moves and every move
+// while in check (then the result is 0 and everything is tested).
+struct king_lines {
+  uint64_t exposed;  // origins that need the test; all squares when in check
+  bool test_all;
+};
+
+inline king_lines lines_to_king(board *b) {
+  const int side = b->color_to_move;
+  const uint64_t king = b->pieces[side][KING];
+  if (!king || in_check(b)) return {~uint64_t{0}, true};
+  const int k = std::countr_zero(king);
+  const uint64_t *e = b->pieces[side ^ 1];
+  const uint64_t straight = e[ROOK] | e[QUEEN], diagonal = e[BISHOP] | e[QUEEN];
+  uint64_t exposed = 0;
+  if (attack.hslider[k][0] & straight) exposed |= attack.hslider[k][0];
+  if (attack.vslider[k][0] & straight) exposed |= attack.vslider[k][0];
+  if (attack.sliderNE[k][0] & diagonal) exposed |= attack.sliderNE[k][0];
+  if (attack.sliderNW[k][0] & diagonal) exposed |= attack.sliderNW[k][0];
+  return {exposed | king, false};
+}
+
+inline bool needs_test(const king_lines &lines, const move &m) {
+  return lines.test_all || (m.from_square & lines.exposed) || (m.type & PASSANT);
+}
+
+// The number of legal moves of a generated list: the moves that cannot
+// uncover the king are counted by their destination sets (a promotion four
+// times), the others made and tested one by one.
+uint64_t count_legal_moves(board *b, const piece_moves *list, int count) {
+  const king_lines lines = lines_to_king(b);
+  const uint64_t last_rank = pawn_lastrow[b->color_to_move];
+  const uint64_t passant = b->passant != 0 ? square[b->passant] : 0;
+  uint64_t nodes = 0;
+  board child;
+  for (int i = 0; i < count; ++i) {
+    const piece_moves &e = list[i];
+    uint64_t rest = e.targets;
+    if (!lines.test_all && !(e.from_square & lines.exposed)) {
+      uint64_t free = rest;
+      if (e.piece == PAWN) free &= ~passant;
+      nodes += static_cast<uint64_t>(bitcount(free));
+      if (e.piece == PAWN) nodes += 3 * static_cast<uint64_t>(bitcount(free & last_rank));
+      rest &= ~free;
+    }
+    const int from = std::countr_zero(e.from_square);
+    for (; rest; rest &= rest - 1) {
+      const uint64_t to = rest & (~rest + 1);
+      const move m{e.from_square, to, e.piece, get_movetype(b, from, e.piece, to), 0};
+      if (m.type & PROMOTION_MASK) {
+        const int base = m.type & ~PROMOTION_MASK;
+        for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1)
+          nodes += leaves_king_safe(b, move{m.from_square, to, m.piece, base | promo, 0}, &child) ? 1 : 0;
+      } else {
+        nodes += leaves_king_safe(b, m, &child) ? 1 : 0;
+      }
+    }
+  }
+  return nodes;
+}
+
+}  // namespace
+
 uint64_t perft(board *b, int depth) {
   if (depth <= 0) return 1;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   if (generate_moves(b, list, &count) != 0) return 0;
+  if (depth == 1) return count_legal_moves(b, list, count);
 
   // All moves are written out first and made afterwards: a move record
   // copied to makemove right after its fields were stored one by one would
   // stall the copy.
   move moves[MAX_MOVES];
   const int n = expand_moves(b, list, count, moves);
+  const king_lines lines = lines_to_king(b);
 
   uint64_t nodes = 0;
   board child;
   for (int i = 0; i < n; ++i) {
     const move &m = moves[i];
+    const bool test = needs_test(lines, m);
     if (m.type & PROMOTION_MASK) {
       // The generator lists a promotion once; each of the four pieces is a
       // move of its own.
       const int base = m.type & ~PROMOTION_MASK;
-      for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1)
-        if (leaves_king_safe(b, move{m.from_square, m.to_square, m.piece, base | promo, 0}, &child))
-          nodes += depth == 1 ? 1 : perft(&child, depth - 1);
-    } else if (leaves_king_safe(b, m, &child)) {
-      nodes += depth == 1 ? 1 : perft(&child, depth - 1);
+      for (int promo = QUEEN_PROMOTION; promo <= KNIGHT_PROMOTION; promo <<= 1) {
+        const move p{m.from_square, m.to_square, m.piece, base | promo, 0};
+        if (test) {
+          if (leaves_king_safe(b, p, &child)) nodes += perft(&child, depth - 1);
+        } else {
+          makemove(b, &child, p, 0);
+          nodes += perft(&child, depth - 1);
+        }
+      }
+    } else if (test) {
+      if (leaves_king_safe(b, m, &child)) nodes += perft(&child, depth - 1);
+    } else {
+      makemove(b, &child, m, 0);
+      nodes += perft(&child, depth - 1);
     }
   }
   return nodes;
