@@ -164,6 +164,57 @@ king_capture:
   return -1;
 }
 
+// The same walk with every destination set cut down to the opponent's
+// pieces: pushes, castling and the en-passant square (all onto empty
+// squares) drop out, and so do the pieces left with nothing to take. The
+// king test is unchanged, since the king is one of the opponent's pieces.
+int generate_captures(const board *b, piece_moves *list, int *count) {
+  const int side = b->color_to_move;
+  const uint64_t enemy = b->all_pieces[1 - side];
+  const uint64_t enemy_king = b->pieces[1 - side][KING];
+  const uint64_t *pieces = b->pieces[side];
+  int n = 0;
+
+  // All pawn captures at once first: usually there are none.
+  const uint64_t pawns = pieces[PAWN];
+  const uint64_t not_a = ~col_bitboard[0], not_h = ~col_bitboard[7];
+  const uint64_t pawn_hits = side == WHITE ? ((pawns & not_a) >> 9) | ((pawns & not_h) >> 7)
+                                           : ((pawns & not_a) << 7) | ((pawns & not_h) << 9);
+  if (pawn_hits & enemy) {
+    for (uint64_t set = pawns; set; set &= set - 1) {
+      const int sq = __builtin_ctzll(set);
+      if (!add_entry(list, n, sq, attack.pawn[side][sq] & enemy, PAWN, enemy_king)) goto king_capture;
+    }
+  }
+  for (uint64_t set = pieces[KNIGHT]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, attack.knight[sq] & enemy, KNIGHT, enemy_king)) goto king_capture;
+  }
+  for (uint64_t set = pieces[BISHOP]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, bishop_lines(b, sq) & enemy, BISHOP, enemy_king)) goto king_capture;
+  }
+  for (uint64_t set = pieces[ROOK]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, rook_lines(b, sq) & enemy, ROOK, enemy_king)) goto king_capture;
+  }
+  for (uint64_t set = pieces[QUEEN]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    const uint64_t dest = (rook_lines(b, sq) | bishop_lines(b, sq)) & enemy;
+    if (!add_entry(list, n, sq, dest, QUEEN, enemy_king)) goto king_capture;
+  }
+  for (uint64_t set = pieces[KING]; set; set &= set - 1) {
+    const int sq = __builtin_ctzll(set);
+    if (!add_entry(list, n, sq, attack.king[sq] & enemy, KING, enemy_king)) goto king_capture;
+  }
+  *count = n;
+  return 0;
+
+king_capture:
+  *count = n;
+  return -1;
+}
+
 namespace {
 
 // The classification, on values read once from the board.

@@ -36,6 +36,11 @@ uint64_t generate_kingmoves(board *b, int sq);
 // Fills list (room for MAX_PIECE_MOVES) and *count; returns -1 when a piece
 // of the side to move can capture the opponent's king, else 0.
 int generate_moves(board *b, piece_moves *list, int *count);
+// The captures of generate_moves only: the same entries in the same order,
+// each with its targets cut down to the opponent's pieces, and entries left
+// without targets dropped; the same result. Enough wherever only captures
+// are handed out (the quiescence selector).
+int generate_captures(const board *b, piece_moves *list, int *count);
 
 // Every move of a list as a record with its type (value 0), in list order
 // and by ascending destination within an entry; promotions once, as queen

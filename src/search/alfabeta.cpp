@@ -34,8 +34,9 @@ int quiescence(board *b, int color, int node_type, int alpha, int beta) {
   // The evaluation's pawn probe comes after the generation; start loading
   // its entry now.
   prefetch_pawn_entry(b->pawn_hash_key);
-  // Step 1: the previous move left the mover's king en prise.
-  if (generate_moves(b, list, &count) != 0) return ILLEGAL_SCORE;
+  // Step 1: the previous move left the mover's king en prise. The selector
+  // here hands out captures only, so only the captures are generated.
+  if (generate_captures(b, list, &count) != 0) return ILLEGAL_SCORE;
   // Step 2.
   visited_nodes++;
   quiescence_nodes++;
