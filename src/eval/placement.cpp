@@ -77,17 +77,20 @@ static inline int placement_of(const board *b, int c) {
   const int o = 1 - c;
   const uint64_t rooks = b->pieces[c][ROOK];
   int score = 0;
-  // 1: minor pieces on the opponent's holes.
-  score += 8 * bitcount((b->pieces[c][KNIGHT] | b->pieces[c][BISHOP]) & pawn_struct.holes[o]);
+  // 1: minor pieces on the opponent's holes (there are seldom any).
+  if (pawn_struct.holes[o])
+    score += 8 * bitcount((b->pieces[c][KNIGHT] | b->pieces[c][BISHOP]) & pawn_struct.holes[o]);
+  // 2, 3, 4 and 6, rook by rook: on files of passed pawns of either colour,
+  // against weak pawns, on open files, on the opponent's pawn start rank.
   if (rooks) {
-    // 2: rooks on files of passed pawns of either colour.
-    score += 5 * bitcount(rooks & (pawn_struct.passed_files[WHITE] | pawn_struct.passed_files[BLACK]));
-    // 3: rooks against weak pawns.
-    score += 5 * bitcount(rooks & pawn_struct.weak_files[o]);
-    // 4: rooks on open files.
-    score += 3 * bitcount(rooks & pawn_struct.open_files);
-    // 6: rooks on the opponent's pawn start rank.
-    score += 5 * bitcount(rooks & pawn_start[o]);
+    const uint64_t passed = pawn_struct.passed_files[WHITE] | pawn_struct.passed_files[BLACK];
+    const uint64_t weak = pawn_struct.weak_files[o];
+    const uint64_t open = pawn_struct.open_files;
+    const uint64_t seventh = pawn_start[o];
+    for (uint64_t set = rooks; set; set &= set - 1) {
+      const uint64_t r = set & (0 - set);
+      score += ((passed & r) ? 5 : 0) + ((weak & r) ? 5 : 0) + ((open & r) ? 3 : 0) + ((seventh & r) ? 5 : 0);
+    }
   }
   // 5: square tables.
   score += table_sum(knight_reach, b->pieces[c][KNIGHT]);

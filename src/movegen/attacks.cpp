@@ -72,12 +72,12 @@ int get_number_of_defenders(const board *b, int color, uint64_t target) {
   if (target && !(target & (target - 1))) {
     // One square: count the pieces on the lines leading to it. A queen sits
     // on at most one of them, so it counts once, as it would from its side.
+    // The five sets hold different squares, so one count of their union is
+    // their sum.
     const int t = std::countr_zero(target);
-    return bitcount(attack.pawn[1 - color][t] & p[PAWN]) +
-           bitcount(attack.knight[t] & p[KNIGHT]) +
-           bitcount(bishop_lines(b, t) & (p[BISHOP] | p[QUEEN])) +
-           bitcount(rook_lines(b, t) & (p[ROOK] | p[QUEEN])) +
-           bitcount(attack.king[t] & p[KING]);
+    return bitcount((attack.pawn[1 - color][t] & p[PAWN]) | (attack.knight[t] & p[KNIGHT]) |
+                    (bishop_lines(b, t) & (p[BISHOP] | p[QUEEN])) | (rook_lines(b, t) & (p[ROOK] | p[QUEEN])) |
+                    (attack.king[t] & p[KING]));
   }
   // Any other target: each piece adds the squares of its attack set in it,
   // a queen line by line.
