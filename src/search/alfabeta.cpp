@@ -28,6 +28,35 @@ int64_t tot_probes = 0;
 int64_t tot_hits = 0;
 killer_entry *killers = nullptr;
 
+namespace {
+
+// The key makemove gives the position after a move that captures nothing,
+// promotes nothing and is no castling: used only to load the table entries
+// of a child before it is made, so a key that comes out differently for
+// some rarer move costs a useless load and nothing else.
+inline uint64_t quiet_move_key(const board *b, uint64_t from_bit, uint64_t to_bit, int piece) {
+  const unsigned c = static_cast<unsigned>(b->color_to_move);
+  const unsigned from = static_cast<unsigned>(__builtin_ctzll(from_bit));
+  const unsigned to = static_cast<unsigned>(__builtin_ctzll(to_bit));
+  const uint64_t *keys = zobrist + c * 64;  // keys[kind * 128 + square]
+  uint64_t key = b->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(b->passant)] ^
+                 keys[piece * 128 + from] ^ keys[piece * 128 + to];
+  unsigned passant = 0;
+  if (piece == PAWN && (from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
+    passant = c == WHITE ? from - 8 : from + 8;
+  key ^= zobrist_passant[passant];
+  if (piece == KING && b->castling[c] != 0)
+    key ^= zobrist_castling[c * 5 + static_cast<unsigned>(b->castling[c])] ^ zobrist_castling[c * 5];
+  return key;
+}
+
+// The key after the null move, as make_nullmove gives it.
+inline uint64_t null_move_key(const board *b) {
+  return b->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(b->passant)] ^ zobrist_passant[0];
+}
+
+}  // namespace
+
 int quiescence(board *b, int color, int node_type, int alpha, int beta) {
   piece_moves list[MAX_PIECE_MOVES];
   int count;
@@ -99,6 +128,10 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
       return 0;
     }
   }
+
+  // A node that may try the null move usually does, after its probes and
+  // generation: load the null child's entries meanwhile.
+  if (null_allowed == 1 && zugswang == 0) prefetch_hash_entries(null_move_key(b));
 
   // The moves are generated before the probes although they are needed only
   // after them: generation reads nothing but the board and changes nothing,
@@ -186,7 +219,22 @@ int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth
                        depth)) {
     tried++;
     makemove(b, &child, current, depth);
-    if (next != 0) prefetch_hash_entries(child.hash_key);
+    if (next != 0) {
+      prefetch_hash_entries(child.hash_key);
+      // Among the quiet moves the next one is known already (the first entry
+      // with a quiet target, its lowest): load its child's entries while this
+      // child is searched.
+      if (stage == 8) {
+        const uint64_t free_squares = ~b->all_pieces[1 - b->color_to_move];
+        for (int i = 0; i < count; i++) {
+          const uint64_t quiet = list[i].targets & free_squares;
+          if (quiet) {
+            prefetch_hash_entries(quiet_move_key(b, list[i].from_square, quiet & (0 - quiet), list[i].piece));
+            break;
+          }
+        }
+      }
+    }
     const int v = next == 0 ? quiescence(&child, color, child_type, alpha, beta)
                             : alphabeta(&child, color, child_type, alpha, beta, next, iteration_depth, 1);
     if (v == ILLEGAL_SCORE) continue;
