@@ -144,7 +144,7 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 
 }  // namespace
 
-void makemove(const board *old, board *nw, move m, int depth) {
+void makemove(const board *old, board *nw, const move &m, int depth) {
   // Step 1: the copy.
   *nw = *old;
   const unsigned c = static_cast<unsigned>(old->color_to_move);

@@ -15,8 +15,10 @@ constexpr int INSUFFICIENT_MATERIAL = 4;
 constexpr int REPETITION = 5;
 
 // Copies *old into *nw and applies m there; only the low 8 bits of depth are
-// used (capture and promotion credit).
-void makemove(const board *old, board *nw, move m, int depth);
+// used (capture and promotion credit). The move is only read, so it is
+// taken by reference: a copy would have to wait for the caller's stores of
+// its fields.
+void makemove(const board *old, board *nw, const move &m, int depth);
 void make_nullmove(const board *old, board *nw);
 
 // The score of a draw.
