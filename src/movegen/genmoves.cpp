@@ -92,6 +92,47 @@ inline int add_entry(piece_moves *list, int &n, int sq, uint64_t dest, int kind,
   return 1;
 }
 
+// The pawn part of the collection for all pawns of the side at once: the
+// single pushes, double pushes and the captures towards either file are
+// each one set, from which every pawn takes its share by a shift. Returns 0
+// when a pawn could take the enemy king; the per-pawn walk then fills the
+// list up to that pawn, as the collection requires.
+template <int SIDE>
+inline int add_pawn_entries(const board *b, piece_moves *list, int &n, uint64_t enemy_king) {
+  constexpr bool white = SIDE == WHITE;
+  const uint64_t pawns = b->pieces[SIDE][PAWN];
+  if (!pawns) return 1;
+  const uint64_t empty = ~occupancy(b);
+  uint64_t targets = b->all_pieces[1 - SIDE];
+  if (b->passant != 0) targets |= square[b->passant];
+  const uint64_t not_a = ~col_bitboard[0], not_h = ~col_bitboard[7];
+  // Forward is towards rank 8 for white (lower indices), rank 1 for black.
+  auto ahead = [](uint64_t set, int steps) { return white ? set >> steps : set << steps; };
+  const uint64_t single = ahead(pawns, 8) & empty;
+  const uint64_t twice = ahead(single & ahead(pawn_start[SIDE], 8), 8) & empty;
+  const uint64_t to_a = ahead(pawns & not_a, white ? 9 : 7) & targets;  // towards file a
+  const uint64_t to_h = ahead(pawns & not_h, white ? 7 : 9) & targets;  // towards file h
+  if ((to_a | to_h) & enemy_king) {
+    for (uint64_t set = pawns; set; set &= set - 1) {
+      const int sq = __builtin_ctzll(set);
+      if (!add_entry(list, n, sq, pawn_destinations(b, sq, SIDE), PAWN, enemy_king)) return 0;
+    }
+    return 1;
+  }
+  for (uint64_t set = pawns; set; set &= set - 1) {
+    const uint64_t from = set & (0 - set);
+    const uint64_t dest = (ahead(from, 8) & single) | (ahead(from, 16) & twice) |
+                          (ahead(from, white ? 9 : 7) & to_a) | (ahead(from, white ? 7 : 9) & to_h);
+    if (dest && n < MAX_PIECE_MOVES) {
+      list[n].from_square = from;
+      list[n].targets = dest;
+      list[n].piece = PAWN;
+      ++n;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 uint64_t generate_pawnmoves(const board *b, int sq) { return pawn_destinations(b, sq, b->color_to_move); }
@@ -130,10 +171,9 @@ int generate_moves(board *b, piece_moves *list, int *count) {
   const uint64_t *pieces = b->pieces[side];
   int n = 0;
 
-  for (uint64_t set = pieces[PAWN]; set; set &= set - 1) {
-    const int sq = __builtin_ctzll(set);
-    if (!add_entry(list, n, sq, pawn_destinations(b, sq, side), PAWN, enemy_king)) goto king_capture;
-  }
+  if (!(side == WHITE ? add_pawn_entries<WHITE>(b, list, n, enemy_king)
+                      : add_pawn_entries<BLACK>(b, list, n, enemy_king)))
+    goto king_capture;
   for (uint64_t set = pieces[KNIGHT]; set; set &= set - 1) {
     const int sq = __builtin_ctzll(set);
     if (!add_entry(list, n, sq, attack.knight[sq] & ~own, KNIGHT, enemy_king)) goto king_capture;
