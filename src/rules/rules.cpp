@@ -96,17 +96,31 @@ int game_ended(const board *b) {
 namespace {
 
 // The squares from which a move can uncover the king of the side to move:
-// the king's ranks, files and diagonals (the entries for an empty line) on
-// which an enemy slider of the matching kind stands. When the king is not
-// in check, a move of another piece from any other square keeps it safe:
-// it opens no line to the king, and landing on a square or capturing there
-// can only block a line, never attack. En passant also empties a second
-// square, so it is always made and tested, as are king moves and every move
-// while in check (then the result is 0 and everything is tested).
+// the squares of pieces that stand alone between the king and an enemy
+// slider of the matching kind on one of the king's lines. Such a square is
+// the one square that the king and the slider both reach along that line
+// (with two or more pieces between them they reach none in common, with
+// none the king is in check). When the king is not in check, a move of
+// another piece from any other square keeps it safe: it opens no line to
+// the king, and landing on a square or capturing there can only block a
+// line, never attack. En passant also empties a second square, so it is
+// always made and tested, as are king moves and every move while in check.
 struct king_lines {
   uint64_t exposed;  // origins that need the test; all squares when in check
   bool test_all;
 };
+
+// The sole blockers between k and the sliders on one line through k; line
+// is the whole line (the entry for an empty line), attacks the lookup.
+template <typename F>
+inline uint64_t sole_blockers(const board *b, int k, uint64_t line, uint64_t sliders, F attacks) {
+  uint64_t on_line = line & sliders;
+  if (!on_line) return 0;
+  const uint64_t from_king = attacks(b, k);
+  uint64_t blockers = 0;
+  for (; on_line; on_line &= on_line - 1) blockers |= from_king & attacks(b, std::countr_zero(on_line));
+  return blockers;
+}
 
 inline king_lines lines_to_king(board *b) {
   const int side = b->color_to_move;
@@ -115,11 +129,10 @@ inline king_lines lines_to_king(board *b) {
   const int k = std::countr_zero(king);
   const uint64_t *e = b->pieces[side ^ 1];
   const uint64_t straight = e[ROOK] | e[QUEEN], diagonal = e[BISHOP] | e[QUEEN];
-  uint64_t exposed = 0;
-  if (attack.hslider[k][0] & straight) exposed |= attack.hslider[k][0];
-  if (attack.vslider[k][0] & straight) exposed |= attack.vslider[k][0];
-  if (attack.sliderNE[k][0] & diagonal) exposed |= attack.sliderNE[k][0];
-  if (attack.sliderNW[k][0] & diagonal) exposed |= attack.sliderNW[k][0];
+  const uint64_t exposed = sole_blockers(b, k, attack.hslider[k][0], straight, rank_attacks) |
+                           sole_blockers(b, k, attack.vslider[k][0], straight, file_attacks) |
+                           sole_blockers(b, k, attack.sliderNE[k][0], diagonal, diagNE_attacks) |
+                           sole_blockers(b, k, attack.sliderNW[k][0], diagonal, diagNW_attacks);
   return {exposed | king, false};
 }
 
@@ -145,6 +158,16 @@ uint64_t count_legal_moves(board *b, const piece_moves *list, int count) {
       nodes += static_cast<uint64_t>(bitcount(free));
       if (e.piece == PAWN) nodes += 3 * static_cast<uint64_t>(bitcount(free & last_rank));
       rest &= ~free;
+    } else if (!lines.test_all && e.piece == KING) {
+      // A king that is not in check is safe on a square exactly when that
+      // square is not attacked as the board stands: a line through its old
+      // square to the new one was already blocked between the attacker and
+      // the king. Castling (two files at once) is made and tested.
+      const int from = std::countr_zero(e.from_square);
+      const uint64_t castling = (from == 60 || from == 4) ? square[from + 2] | square[from - 2] : 0;
+      for (uint64_t steps = rest & ~castling; steps; steps &= steps - 1)
+        nodes += square_attacked(b, std::countr_zero(steps), b->color_to_move ^ 1) ? 0 : 1;
+      rest &= castling;
     }
     const int from = std::countr_zero(e.from_square);
     for (; rest; rest &= rest - 1) {
