@@ -57,6 +57,13 @@ struct table_mapping {
 table_mapping ref_mapping, transp_mapping, pawn_mapping;
 
 void *map_table(size_t count, size_t size, table_mapping *m) {
+#ifdef KORVALIS_CHECKS
+  // The checked build keeps the heap, where the address sanitizer watches
+  // the tables' bounds.
+  m->base = nullptr;
+  m->length = 0;
+  return std::calloc(count, size);
+#endif
   const size_t bytes = count * size;
   const size_t length = bytes + HUGE_PAGE;
   void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
