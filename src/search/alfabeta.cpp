@@ -45,7 +45,8 @@ inline uint64_t quiet_move_key(const board *b, uint64_t from_bit, uint64_t to_bi
   if (piece == PAWN && (from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
     passant = c == WHITE ? from - 8 : from + 8;
   key ^= zobrist_passant[passant];
-  if (piece == KING && b->castling[c] != 0)
+  // A king move gives up the castling rights that are left.
+  if (piece == KING && (b->castling[c] & (QUEEN_SIDE | KING_SIDE)))
     key ^= zobrist_castling[c * 5 + static_cast<unsigned>(b->castling[c])] ^ zobrist_castling[c * 5];
   return key;
 }
