@@ -111,8 +111,14 @@ inline int capture_stage_less_valuable(const board *b, piece_moves *list, int co
 }
 
 // A piece of the side that the opponent attacks and the side does not defend.
+// A square is among the side's defended squares exactly when a piece of the
+// side attacks it, so only the few attacked pieces are looked at instead of
+// every square the side defends.
 inline uint64_t hanging_pieces(const board *b, int side, uint64_t opponent_attacks) {
-  return b->all_pieces[side] & opponent_attacks & ~get_defending_squares(b, side);
+  uint64_t hanging = 0;
+  for (uint64_t set = b->all_pieces[side] & opponent_attacks; set; set &= set - 1)
+    if (!square_attacked(b, __builtin_ctzll(set), side)) hanging |= set & (0 - set);
+  return hanging;
 }
 
 // The opponent's piece kind on a one-bit square, or -1.
