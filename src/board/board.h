@@ -229,6 +229,16 @@ void set_occupancy_bits();
 void set_diagonal_index();
 void set_bitboards();
 
+// The four position fields shared by FEN and EPD (placement, side to move,
+// castling rights, en-passant square) into *b, which the caller has
+// cleared: pieces, occupancies, side to move, castling (rights without
+// king or rook at home dropped), en passant (kept only where a pawn can just
+// have passed), depth credit, keys and material. The clock fields are the
+// caller's. False when a field breaks a rule or the side not to move stands
+// in check; *b is then partly written.
+bool set_position_fields(board *b, const char *placement, const char *side, const char *castling,
+                         const char *passant);
+
 // Position setup from a FEN text. On any error prints the error line and
 // leaves the record exactly as it was.
 void set_fen_board(board *b, const char *text);

@@ -204,17 +204,7 @@ bool build_position(const char *text, board *nb) {
   if (!split_fields(buf, length, fields)) return false;
 
   *nb = board{};
-  if (!read_placement(fields[0], nb)) return false;
-  if (!piece_counts_ok(nb)) return false;
-  build_occupancies(nb);
-
-  read_castling(fields[2], nb);
-
-  int passant;
-  if (!read_passant(fields[3], &passant)) return false;
-
-  nb->depth_credit[WHITE] = 0;
-  nb->depth_credit[BLACK] = 0;
+  if (!set_position_fields(nb, fields[0], fields[1], fields[2], fields[3])) return false;
 
   long halfmoves;
   if (!read_number(fields[4], &halfmoves, nullptr) || halfmoves < 0) return false;
@@ -224,27 +214,37 @@ bool build_position(const char *text, board *nb) {
   long fullmoves;
   if (!read_number(fields[5], &fullmoves, nullptr) || fullmoves < 1 || fullmoves > MAX_FULL_MOVE_NUMBER)
     return false;
-  if (std::strcmp(fields[1], "w") == 0) {
-    nb->move_number = static_cast<int32_t>(2 * fullmoves - 2);
-    nb->color_to_move = WHITE;
-  } else {
-    nb->move_number = static_cast<int32_t>(2 * fullmoves - 1);
-    nb->color_to_move = BLACK;
-  }
-  nb->passant = static_cast<int8_t>(trusted_passant(nb, passant));
-
-  // The side that just moved may not have left its king attacked.
-  board other_side = *nb;
-  other_side.color_to_move = static_cast<int8_t>(1 - nb->color_to_move);
-  if (in_check(&other_side)) return false;
-
-  nb->hash_key = get_zobrist_key_for_board(nb);
-  nb->pawn_hash_key = get_zobrist_pawn_key_for_board(nb);
-  count_material(nb);
+  nb->move_number = static_cast<int32_t>(nb->color_to_move == WHITE ? 2 * fullmoves - 2 : 2 * fullmoves - 1);
   return true;
 }
 
 }  // namespace
+
+bool set_position_fields(board *b, const char *placement, const char *side, const char *castling,
+                         const char *passant_field) {
+  if (!read_placement(placement, b)) return false;
+  if (!piece_counts_ok(b)) return false;
+  build_occupancies(b);
+  b->color_to_move = static_cast<int8_t>(std::strcmp(side, "w") == 0 ? WHITE : BLACK);
+  read_castling(castling, b);
+
+  int passant;
+  if (!read_passant(passant_field, &passant)) return false;
+  b->passant = static_cast<int8_t>(trusted_passant(b, passant));
+
+  b->depth_credit[WHITE] = 0;
+  b->depth_credit[BLACK] = 0;
+
+  // The side that just moved may not have left its king attacked.
+  board other_side = *b;
+  other_side.color_to_move = static_cast<int8_t>(1 - b->color_to_move);
+  if (in_check(&other_side)) return false;
+
+  b->hash_key = get_zobrist_key_for_board(b);
+  b->pawn_hash_key = get_zobrist_pawn_key_for_board(b);
+  count_material(b);
+  return true;
+}
 
 void set_fen_board(board *b, const char *text) {
   board nb;

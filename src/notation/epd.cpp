@@ -1,12 +1,9 @@
 // EPD records: the first four FEN fields (placement, side to move, castling,
 // en passant) followed by operations such as `bm Nf3; id "test 1";`.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "hash/hash.h"
-#include "movegen/movegen.h"
 #include "notation/notation.h"
 
 namespace {
@@ -14,7 +11,6 @@ namespace {
 constexpr size_t MAX_FIELD = 94;
 constexpr size_t MAX_OPCODE = 15;
 constexpr size_t MAX_OPERAND = 255;
-constexpr int MAX_PIECES_OF_A_COLOUR = 16;
 
 // Splits the four position fields off the line; *rest is set to the text
 // after the fourth field (its separating space included, or the empty
@@ -35,101 +31,6 @@ bool split_position_fields(const char *line, std::string fields[4], const char *
     p = end;
   }
   *rest = p;
-  return true;
-}
-
-// Piece placement: the squares from a8 in reading order.
-bool read_placement(const std::string &field, board *b) {
-  int sq = 0;
-  const char *p = field.c_str();
-  while (*p != '\0' && sq < 64) {
-    static const char letters[] = "PNBRQKpnbrqk";
-    const char *hit = std::strchr(letters, *p);
-    if (hit != nullptr) {
-      int code = static_cast<int>(hit - letters);
-      b->pieces[code / 6][code % 6] |= square[sq];
-      sq++;
-      p++;
-    } else if (*p == '/') {
-      p++;
-    } else {
-      char *after = nullptr;
-      long run = std::strtol(p, &after, 10);
-      if (after == p || run < 1 || run > 8) return false;
-      sq += static_cast<int>(run);
-      p = after;
-    }
-  }
-  return sq >= 64;
-}
-
-bool piece_counts_ok(const board *b) {
-  static constexpr int most[6] = {8, 10, 10, 10, 10, 1};
-  for (int c = WHITE; c <= BLACK; c++) {
-    int total = 0;
-    for (int p = PAWN; p <= KING; p++) {
-      int n = bitcount(b->pieces[c][p]);
-      if (n > most[p]) return false;
-      total += n;
-    }
-    if (bitcount(b->pieces[c][KING]) != 1) return false;
-    // A move list has room for one entry per piece, 16 of them.
-    if (total > MAX_PIECES_OF_A_COLOUR) return false;
-  }
-  return true;
-}
-
-void set_occupancy(board *b) {
-  for (int c = WHITE; c <= BLACK; c++) {
-    b->all_pieces[c] = 0;
-    for (int p = PAWN; p <= KING; p++) b->all_pieces[c] |= b->pieces[c][p];
-    b->rot90_pieces[c] = b->rotNE_pieces[c] = b->rotNW_pieces[c] = 0;
-    for (int i = 0; i < 64; i++) {
-      if (b->all_pieces[c] & square[rotate90to0[i]]) b->rot90_pieces[c] |= square[i];
-      if (b->all_pieces[c] & square[rotateNEto0[i]]) b->rotNE_pieces[c] |= square[i];
-      if (b->all_pieces[c] & square[rotateNWto0[i]]) b->rotNW_pieces[c] |= square[i];
-    }
-  }
-}
-
-// Castling letters; a right whose king or rook is not on its home square
-// is dropped, since castling would move pieces that are not there.
-void read_castling(const std::string &field, board *b) {
-  b->castling[WHITE] = b->castling[BLACK] = 0;
-  for (char ch : field) {
-    if (ch == 'K') b->castling[WHITE] |= KING_SIDE;
-    if (ch == 'Q') b->castling[WHITE] |= QUEEN_SIDE;
-    if (ch == 'k') b->castling[BLACK] |= KING_SIDE;
-    if (ch == 'q') b->castling[BLACK] |= QUEEN_SIDE;
-  }
-  static constexpr int king_home[2] = {60, 4};
-  static constexpr int queen_rook_home[2] = {56, 0};
-  static constexpr int king_rook_home[2] = {63, 7};
-  for (int c = WHITE; c <= BLACK; c++) {
-    if (!(b->pieces[c][KING] & square[king_home[c]])) b->castling[c] = 0;
-    if (!(b->pieces[c][ROOK] & square[queen_rook_home[c]])) b->castling[c] &= ~QUEEN_SIDE;
-    if (!(b->pieces[c][ROOK] & square[king_rook_home[c]])) b->castling[c] &= ~KING_SIDE;
-  }
-}
-
-// En-passant field; false when the square lies off the board. A square
-// that no double step of the side not to move can have left behind
-// becomes 0.
-bool read_passant(const std::string &field, board *b) {
-  b->passant = 0;
-  if (field[0] == '-') return true;
-  char second = field.size() > 1 ? field[1] : '\0';
-  uint8_t sq = static_cast<uint8_t>((field[0] - 'a') + ('8' - second) * 8);
-  if (sq > 63) return false;
-  int mover = b->color_to_move;
-  int pusher = 1 - mover;
-  int row = sq / 8;
-  int behind = mover == WHITE ? sq - 8 : sq + 8;  // where the pawn started
-  int front = mover == WHITE ? sq + 8 : sq - 8;   // where it stands now
-  uint64_t occupied = b->all_pieces[WHITE] | b->all_pieces[BLACK];
-  bool plausible = row == (mover == WHITE ? 2 : 5) && !(occupied & square[sq]) &&
-                   !(occupied & square[behind]) && (b->pieces[pusher][PAWN] & square[front]);
-  if (plausible) b->passant = static_cast<int8_t>(sq);
   return true;
 }
 
@@ -269,43 +170,22 @@ std::unique_ptr<epd_operations> get_epd_operations(const char *text) {
 void free_epd_operations(std::unique_ptr<epd_operations> &list) { list.reset(); }
 
 std::unique_ptr<epd_operations> set_epd_board(board *b, const char *line) {
-  // Step 1: the new position is built in a copy, so any error leaves *b as
-  // it was.
-  board nb = *b;
-  for (int c = WHITE; c <= BLACK; c++) {
-    for (int p = PAWN; p <= KING; p++) nb.pieces[c][p] = 0;
-    nb.all_pieces[c] = nb.rot90_pieces[c] = nb.rotNE_pieces[c] = nb.rotNW_pieces[c] = 0;
-  }
+  // Step 1: the new position is built in a scratch record, so any error
+  // leaves *b as it was.
+  board nb{};
 
   // Step 2.
   std::string fields[4];
   const char *rest = nullptr;
   if (!split_position_fields(line, fields, &rest)) return nullptr;
 
-  // Steps 3 and 4.
-  if (!read_placement(fields[0], &nb) || !piece_counts_ok(&nb)) return nullptr;
-  set_occupancy(&nb);
-  nb.color_to_move = fields[1] == "w" ? WHITE : BLACK;
-  read_castling(fields[2], &nb);
-  if (!read_passant(fields[3], &nb)) return nullptr;
-  nb.depth_credit[WHITE] = nb.depth_credit[BLACK] = 0;
+  // Steps 3 to 5: the rules of FEN setup for the four fields; the record
+  // has no clocks.
+  if (!set_position_fields(&nb, fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
+                           fields[3].c_str()))
+    return nullptr;
   nb.moves_left_to_draw = 100;
   nb.move_number = 0;
-
-  // No game reaches a position whose side not to move stands in check.
-  board probe = nb;
-  probe.color_to_move = static_cast<int8_t>(1 - nb.color_to_move);
-  if (in_check(&probe)) return nullptr;
-
-  // Step 5.
-  nb.hash_key = get_zobrist_key_for_board(&nb);
-  nb.pawn_hash_key = get_zobrist_pawn_key_for_board(&nb);
-  for (int c = WHITE; c <= BLACK; c++) {
-    nb.material[c] = 300 * (bitcount(nb.pieces[c][KNIGHT]) + bitcount(nb.pieces[c][BISHOP])) +
-                     500 * bitcount(nb.pieces[c][ROOK]) + 900 * bitcount(nb.pieces[c][QUEEN]) +
-                     10000 * bitcount(nb.pieces[c][KING]);
-    nb.pawn_material[c] = 100 * bitcount(nb.pieces[c][PAWN]);
-  }
   *b = nb;
 
   // Step 6.
