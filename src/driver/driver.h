@@ -34,8 +34,6 @@ void showhelp();
 void move2history(board *b, const move *m);
 int parsemove(const char *text, board *b, int *game_started);
 void computer_make_move(board *b, int *game_started, int depth, int *use_book);
-// 1 when the side to move has at least one legal move.
-int has_legal_move(const board *b);
 // Makes color the side to move, keeping the key, the en-passant square and
 // the repetition marks consistent; refused (0) when nothing changes or the
 // new side to move could capture the king, 1 when the side was changed.

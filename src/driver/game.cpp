@@ -25,31 +25,6 @@ void move2history(board *b, const move *m) {
   b->move_number++;
 }
 
-int has_legal_move(const board *b) {
-  board work = *b;
-  piece_moves list[MAX_PIECE_MOVES];
-  int count = 0;
-  generate_moves(&work, list, &count);
-  for (int i = 0; i < count; i++) {
-    uint64_t targets = list[i].targets;
-    int from = get_first_bitpos(list[i].from_square);
-    while (targets) {
-      int to = get_first_bitpos(targets);
-      targets &= ~square[to];
-      move m{};
-      m.from_square = list[i].from_square;
-      m.to_square = square[to];
-      m.piece = list[i].piece;
-      m.type = get_movetype(&work, from, list[i].piece, square[to]);
-      board child;
-      makemove(&work, &child, m, 0);
-      child.color_to_move = work.color_to_move;
-      if (!in_check(&child)) return 1;
-    }
-  }
-  return 0;
-}
-
 // Keeps the repetition marks after a move of the game: an irreversible
 // move forgets every earlier position, then the new one is marked.
 static void mark_position_after(const board *b, const move *m) {

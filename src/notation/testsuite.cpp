@@ -49,25 +49,6 @@ void write_summary(const suite_counts &n) {
   testsuitelog("---------------------------------------------\n\n\n");
 }
 
-bool any_legal_move(const board *b) {
-  board work = *b;
-  piece_moves list[MAX_PIECE_MOVES];
-  int count = 0;
-  generate_moves(&work, list, &count);
-  for (int i = 0; i < count; i++) {
-    int from = get_first_bitpos(list[i].from_square);
-    for (uint64_t t = list[i].targets; t != 0; t &= t - 1) {
-      move m{};
-      m.from_square = list[i].from_square;
-      m.to_square = t & (~t + 1);
-      m.piece = list[i].piece;
-      m.type = get_movetype(b, from, m.piece, m.to_square);
-      if (legal_move(m, b)) return true;
-    }
-  }
-  return false;
-}
-
 bool same_move(const move &a, const move &b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.piece == b.piece;
 }
@@ -135,7 +116,7 @@ void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
   }
 
   showboard(b);
-  bool playable = any_legal_move(b);
+  bool playable = has_legal_move(b) != 0;
   move engine_move{};
   if (playable) {
     std::printf("Thinking...\n");

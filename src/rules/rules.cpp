@@ -35,7 +35,30 @@ bool insufficient_material(const board *b) {
   return !(bishops & white_squares) || !(bishops & black_squares);
 }
 
+// True when some move of the generated list leaves the mover's king safe;
+// stops at the first.
+bool any_legal_move(const board *work, const piece_moves *list, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int from = std::countr_zero(list[i].from_square);
+    for (uint64_t t = list[i].targets; t; t &= t - 1) {
+      const uint64_t to = t & (~t + 1);
+      const move m{list[i].from_square, to, list[i].piece, get_movetype(work, from, list[i].piece, to), 0};
+      board child;
+      if (leaves_king_safe(work, m, &child)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+int has_legal_move(const board *b) {
+  board work = *b;
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_moves(&work, list, &count);
+  return any_legal_move(&work, list, count) ? 1 : 0;
+}
 
 int legal_move(move m, const board *b) {
   // Step 1: an under-promotion is judged by its queen twin.
@@ -76,17 +99,10 @@ int game_ended(const board *b) {
   }
 
   // Step 3: stop at the first legal move.
-  for (int i = 0; i < count; ++i) {
-    const int from = std::countr_zero(list[i].from_square);
-    for (uint64_t t = list[i].targets; t; t &= t - 1) {
-      const uint64_t to = t & (~t + 1);
-      const move m{list[i].from_square, to, list[i].piece, get_movetype(&work, from, list[i].piece, to), 0};
-      board child;
-      if (!leaves_king_safe(&work, m, &child)) continue;
-      if (b->moves_left_to_draw <= 0) return FIFTY_MOVE_RULE;
-      if (get_repetitions(b) >= 3) return REPETITION;
-      return GAME_GOES_ON;
-    }
+  if (any_legal_move(&work, list, count)) {
+    if (b->moves_left_to_draw <= 0) return FIFTY_MOVE_RULE;
+    if (get_repetitions(b) >= 3) return REPETITION;
+    return GAME_GOES_ON;
   }
 
   // Step 4.

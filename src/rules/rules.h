@@ -26,6 +26,8 @@ constexpr int draw_score() { return 0; }
 
 // 1 if m is legal in *b (an under-promotion is judged by its queen twin).
 int legal_move(move m, const board *b);
+// 1 when the side to move has at least one legal move.
+int has_legal_move(const board *b);
 // One of the game-end codes.
 int game_ended(const board *b);
 
