@@ -16,39 +16,11 @@
 #include "hash/hash.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "support/files.h"
 #include "support/positions.h"
 #include "time/timectrl.h"
 
 namespace {
-
-std::string read_file(const char *name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs a test in a directory of its own, so that the logs it reads are not
-// written to by tests running beside it.
-class own_directory {
- public:
-  own_directory() {
-    char here[4096];
-    if (getcwd(here, sizeof here) != nullptr) home_ = here;
-    dir_ = home_ + "/driver-" + std::to_string(getpid());
-    mkdir(dir_.c_str(), 0755);
-    EXPECT_EQ(chdir(dir_.c_str()), 0);
-  }
-  ~own_directory() {
-    EXPECT_EQ(chdir(home_.c_str()), 0);
-    for (const char *log : {"log.info", "log.result", "log.testsuite"})
-      std::remove((dir_ + "/" + log).c_str());
-    rmdir(dir_.c_str());
-  }
-
- private:
-  std::string home_, dir_;
-};
 
 // What a log file gains while a piece of code runs.
 class log_watch {

@@ -11,22 +11,9 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "support/positions.h"
 
 namespace {
-
-std::vector<std::string> lichess_fens() {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../data/lichess_positions.csv";
-  std::ifstream in(path);
-  std::vector<std::string> fens;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const size_t comma = line.find(',');
-    if (comma != std::string::npos) fens.push_back(line.substr(comma + 1));
-  }
-  return fens;
-}
 
 std::string swap_case(std::string s) {
   for (char &ch : s) ch = std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch);

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "hash/hash.h"
+#include "support/files.h"
 
 namespace hash_test {
 
@@ -78,13 +79,6 @@ struct SavedKeys {
     CHANGE_COLOR = change;
   }
 };
-
-inline std::string read_file(const char *name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline bool ends_with(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

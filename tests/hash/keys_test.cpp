@@ -11,6 +11,7 @@
 
 #include "hash/hash.h"
 #include "hash_helpers.h"
+#include "support/files.h"
 
 using namespace hash_test;
 
@@ -223,6 +224,7 @@ TEST(RandomNumber, ScalesOneDrawToZeroThroughN) {
 }
 
 TEST(RandomSeed, SeedsFromTheClockAndLogsIt) {
+  own_directory directory;  // reads its own log.info
   time_t before = std::time(nullptr);
   init_random_seed();
   int first = std::rand();

@@ -12,6 +12,7 @@
 #include "hash/hash.h"
 #include "hash_helpers.h"
 #include "search/search.h"
+#include "support/files.h"
 
 using namespace hash_test;
 
@@ -188,6 +189,7 @@ TEST_F(HashTables, SearchPathRepetitionsBalanceTheirMarks) {
 }
 
 TEST_F(HashTables, OpenSlotIsNeverTakenOver) {
+  own_directory directory;  // reads its own log.info
   board held = keyed(A), other = keyed(A_TRANSP_TWIN);
   new_position_on_board(&held);
   new_position_on_board(&other);

@@ -14,22 +14,9 @@
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
+#include "support/positions.h"
 
 namespace {
-
-std::vector<std::string> puzzle_fens() {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../data/lichess_positions.csv";
-  std::ifstream in(path);
-  std::vector<std::string> fens;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const size_t comma = line.find(',');
-    if (comma != std::string::npos) fens.push_back(line.substr(comma + 1));
-  }
-  return fens;
-}
 
 void expect_same_captures(board *b, const char *where) {
   piece_moves all[MAX_PIECE_MOVES], caps[MAX_PIECE_MOVES];
@@ -53,7 +40,7 @@ void expect_same_captures(board *b, const char *where) {
 }
 
 TEST(GenerateCaptures, SameCapturesAsTheFullList) {
-  const auto fens = puzzle_fens();
+  const auto fens = lichess_fens();
   ASSERT_GE(fens.size(), 1000u);
   // Every tenth puzzle and all its children, legal or not (a child where the
   // mover left its king en prise exercises the king test).

@@ -14,7 +14,7 @@
 #include "driver/driver.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
-#include "own_directory.h"
+#include "support/files.h"
 #include "support/positions.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "movegen/movegen.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
-#include "own_directory.h"
+#include "support/files.h"
 #include "support/positions.h"
 
 namespace {

@@ -11,23 +11,11 @@
 
 #include "board/board.h"
 #include "notation/notation.h"
-#include "own_directory.h"
+#include "support/files.h"
 #include "support/positions.h"
 #include "time/timectrl.h"
 
 namespace {
-
-std::string read_file(const char *name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const char *name, const std::string &text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-}
 
 // White mates with Ra8; any other move does not.
 using Testsuite = in_own_directory;

@@ -13,6 +13,7 @@
 #include "movegen/movegen.h"
 #include "rules/move_helpers.h"
 #include "rules/rules.h"
+#include "support/positions.h"
 
 namespace {
 
@@ -41,20 +42,6 @@ uint64_t plain_perft(board *b, int depth) {
     }
   }
   return nodes;
-}
-
-std::vector<std::string> puzzle_fens() {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../data/lichess_positions.csv";
-  std::ifstream in(path);
-  std::vector<std::string> fens;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const size_t comma = line.find(',');
-    if (comma != std::string::npos) fens.push_back(line.substr(comma + 1));
-  }
-  return fens;
 }
 
 TEST(PerftShortcut, SameCountsAsMakingEveryMove) {
@@ -100,7 +87,7 @@ TEST(PerftShortcut, SameCountsAsMakingEveryMove) {
 }
 
 TEST(PerftShortcut, SameCountsOnPuzzlePositions) {
-  const auto fens = puzzle_fens();
+  const auto fens = lichess_fens();
   ASSERT_GE(fens.size(), 1000u);
   // Every fifth position at depth 1; every 40th at depth 2, which tries the
   // shortcut on all the positions one move away. (Each setup clears the

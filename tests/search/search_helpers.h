@@ -20,6 +20,7 @@
 #include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"
+#include "support/files.h"
 
 inline board position(const char *fen) {
   board b{};
@@ -68,6 +69,8 @@ inline std::vector<std::string> info_lines() {
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Tests read log.info: each writes its own.
+    directory = std::make_unique<own_directory>();
     reset_hashtables();
     killer_records.assign(64, killer_entry{});
     killers = killer_records.data();
@@ -86,7 +89,9 @@ class SearchTest : public ::testing::Test {
     set_clock_mode(saved_mode);
     set_fixed_thinking_time(saved_fixed);
     post = 0;
+    directory.reset();
   }
+  std::unique_ptr<own_directory> directory;
   std::vector<killer_entry> killer_records;
   int saved_mode = 0;
   int saved_fixed = 0;

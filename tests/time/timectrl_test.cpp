@@ -12,6 +12,7 @@
 
 #include "board/board.h"
 #include "time/timectrl.h"
+#include "support/files.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ TEST_F(TimeTest, TimeIsUpSurvivesExtremeValues) {
 }
 
 TEST_F(TimeTest, UnreadableClockEndsTheProgram) {
+  own_directory directory;  // reads its own log.info
   std::remove("log.info");
   fake_fails = true;
   EXPECT_EXIT(get_checkpoint_time(), testing::ExitedWithCode(1),
