@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "driver/driver.h"
 #include "fuzz_support.h"
+#include "notation/book.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
 

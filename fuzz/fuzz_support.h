@@ -40,3 +40,6 @@ void fuzz_check_board(const board *b, const char *where);
 // longer than a capped amount of that time, so a run stays short while the
 // time control still decides on every check.
 void fuzz_command_loop(const uint8_t *data, size_t size, int start_mode);
+
+// The entry point libFuzzer calls with each input.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);

@@ -32,9 +32,9 @@ How the nodes of a search are counted:
    each is taken as it reports it.
 Positions are set with `setboard`, so no opening book is consulted.
 
-The peer part needs Node.js and a copy of the referee folder with its
-packages installed (--referee DIR, default /tmp/referee: `cp -r
-/work/shared/tools/referee /tmp/referee && cd /tmp/referee && npm ci`).
+The peer part needs Node.js and the referee folder (the match referee with
+its nps.mjs) with its packages installed (`npm ci` in it), named by
+--referee DIR; without it the search part is skipped.
 --cpu N runs every engine and tool pinned to core N (taskset), which makes
 the figures steadier on a busy machine when that core is free.
 Parts can be skipped with --skip bench,perft,search.
@@ -228,7 +228,7 @@ def main():
     ap.add_argument("--bench-runs", type=int, default=3)
     ap.add_argument("--perft-runs", type=int, default=3)
     ap.add_argument("--st", type=int, default=5, help="seconds per search in the peer comparison")
-    ap.add_argument("--referee", default="/tmp/referee", help="referee folder with nps.mjs, after npm ci")
+    ap.add_argument("--referee", help="referee folder with nps.mjs, after npm ci (needed for the search part)")
     ap.add_argument("--cpu", type=int, help="pin every process to this core")
     ap.add_argument("--skip", default="", help="comma-separated parts to leave out: bench,perft,search")
     args = ap.parse_args()
@@ -244,7 +244,10 @@ def main():
     if "perft" not in skip:
         compare_perft(tool, args)
     if "search" not in skip:
-        compare_search(engine, args)
+        if args.referee:
+            compare_search(engine, args)
+        else:
+            print("search: skipped (no --referee folder given)")
 
 
 if __name__ == "__main__":

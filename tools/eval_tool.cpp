@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
+#include "rules/rules.h"
 #include "tool.h"
 
 static void print_term(const char *name, const int v[2]) {

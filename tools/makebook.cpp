@@ -15,6 +15,7 @@
 
 #include "board/board.h"
 #include "hash/hash.h"
+#include "notation/book.h"
 #include "notation/notation.h"
 #include "tool.h"
 

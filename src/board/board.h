@@ -66,6 +66,10 @@ struct move {
 extern int pieceval[6];
 extern int promotion_piece[129];
 
+// The score of a draw, used by the game rules, the draw decisions, the hash
+// probes and the search.
+constexpr int draw_score() { return 0; }
+
 // Square masks and 16-bit lookup tables.
 extern uint64_t square[64];
 extern uint64_t lower[64];
@@ -229,24 +233,14 @@ void set_occupancy_bits();
 void set_diagonal_index();
 void set_bitboards();
 
-// The four position fields shared by FEN and EPD (placement, side to move,
-// castling rights, en-passant square) into *b, which the caller has
-// cleared: pieces, occupancies, side to move, castling (rights without
-// king or rook at home dropped), en passant (kept only where a pawn can just
-// have passed), depth credit, keys and material. The clock fields are the
-// caller's. False when a field breaks a rule or the side not to move stands
-// in check; *b is then partly written.
-bool set_position_fields(board *b, const char *placement, const char *side, const char *castling,
-                         const char *passant);
 
-// Position setup from a FEN text. On any error prints the error line and
-// leaves the record exactly as it was.
-void set_fen_board(board *b, const char *text);
+// Writes the coordinate text of m for the side color into out (room for
+// six characters): "e2e4", "e1g1", "a7a8q"; empty for a record without
+// squares.
+void move2str(int color, move m, char *out);
 
-// Full consistency check of a record (disjoint sets, unions, rotated sets,
-// material, keys recomputed from scratch where they can be). Used by tests
-// and asserted after each make in the checked build.
-bool board_ok(const board *b);
-// The first inconsistency board_ok finds, as a short text; nullptr when
-// there is none.
-const char *board_fault(const board *b);
+// The display letter of a piece kind ('p' for a pawn, ' ' for code 7, an
+// empty square).
+char getPieceLetter(int code);
+// Prints the board diagram: White's pieces in reverse video.
+void showboard(const board *b);

@@ -4,29 +4,23 @@
 #pragma once
 
 #include "board/board.h"
+#include "log/log.h"
+#include "rules/rules.h"
 
-constexpr int CONSOLE_MODE = 0;
-constexpr int XBOARD_MODE = 1;
 constexpr int HUMAN = 1;
 constexpr int ENGINE = 2;
 
-extern int mode;
+// The roles of the two colours, HUMAN or ENGINE; set by the commands.
 extern int white;
 extern int black;
-extern int post;
-extern int hlistsize;
-// The game history: room for hlistsize + 1 moves.
-extern move *historik;
 
-// Log files, each line appended and the file closed again.
-void infolog(const char *text);
+// Appends the line of a finished game to "log.result".
 void resultlog(int result, int color_to_move, int white, int black);
-void testsuitelog(const char *text);
+// Grows the game history *holder to room for new_size + 1 moves; returns
+// new_size. A failed enlargement ends the program.
 int change_list_size(move **holder, int new_size);
 
 // Display.
-char getPieceLetter(int code);
-void showboard(const board *b);
 void showsettings(const board *b, int white, int black, int game_started);
 void showhelp();
 

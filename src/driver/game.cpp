@@ -1,16 +1,32 @@
 // The moves of a game: the game history, the opponent's moves and the
 // engine's moves, with the game-end announcements that follow them.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "driver/driver.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
+#include "log/log.h"
 #include "movegen/movegen.h"
+#include "notation/book.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"
+
+int hlistsize = 100;
+move *historik = nullptr;
+
+int change_list_size(move **holder, int new_size) {
+  void *grown = std::realloc(*holder, sizeof(move) * (static_cast<size_t>(new_size) + 1));
+  if (grown == nullptr) {
+    std::perror("Realloc failed");
+    std::exit(1);
+  }
+  *holder = static_cast<move *>(grown);
+  return new_size;
+}
 
 void move2history(board *b, const move *m) {
   // Step 1: keep at least 49 entries beyond the one written. After a set-up

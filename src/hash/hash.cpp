@@ -7,15 +7,14 @@
 
 #include <sys/mman.h>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
-#include "rules/rules.h"
-#include "search/search.h"
+#include "log/log.h"
 
 hash_entry *transp_table = nullptr;
 hash_entry *ref_table = nullptr;
 pawn_entry *pawn_table = nullptr;
 int hash_probing = 1;
+int abort_search = 0;
 uint8_t sequence = 0;
 
 // False while no transposition entry can carry a mark (after start-up, a

@@ -61,6 +61,9 @@ extern hash_entry *transp_table;
 extern hash_entry *ref_table;
 extern pawn_entry *pawn_table;
 extern int hash_probing;
+// Set to 1 when the clock stops a search, cleared by the search framing;
+// while it is set the stores keep nothing usable.
+extern int abort_search;
 extern uint8_t sequence;
 
 extern pawn_entry pawn_struct;

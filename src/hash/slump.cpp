@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
+#include "log/log.h"
 
 // Both rand64 and get_random_number are defined over a generator yielding
 // 0 .. 2^31 - 1, which is what the C library here provides.

@@ -5,8 +5,8 @@
 // move is handed out twice and nothing else has to be remembered.
 #include <cstdio>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
+#include "log/log.h"
 #include "movegen/movegen.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
+#include "log/log.h"
+#include "notation/book.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
 
@@ -19,14 +20,14 @@ int book_game_from_start = 1;
 static constexpr size_t MAX_BOOK_ENTRY = 199;
 
 // The set of two squares (the same square twice gives one).
-static constexpr uint64_t square_bits(int a, int b) { return (1ULL << a) | (1ULL << b); }
+static constexpr uint64_t two_squares(int a, int b) { return (1ULL << a) | (1ULL << b); }
 
 void set_book_game_start(const board *b) {
   static constexpr uint64_t start_pieces[2][6] = {
-      {0x00FF000000000000ULL, square_bits(57, 62), square_bits(58, 61), square_bits(56, 63),
-       square_bits(59, 59), square_bits(60, 60)},
-      {0x000000000000FF00ULL, square_bits(1, 6), square_bits(2, 5), square_bits(0, 7),
-       square_bits(3, 3), square_bits(4, 4)}};
+      {0x00FF000000000000ULL, two_squares(57, 62), two_squares(58, 61), two_squares(56, 63),
+       two_squares(59, 59), two_squares(60, 60)},
+      {0x000000000000FF00ULL, two_squares(1, 6), two_squares(2, 5), two_squares(0, 7),
+       two_squares(3, 3), two_squares(4, 4)}};
   int same = b->move_number == 0 && b->color_to_move == WHITE && b->passant == 0 &&
              b->castling[WHITE] == (QUEEN_SIDE | KING_SIDE) &&
              b->castling[BLACK] == (QUEEN_SIDE | KING_SIDE);

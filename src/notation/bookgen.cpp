@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "notation/book.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
 

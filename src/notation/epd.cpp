@@ -5,6 +5,7 @@
 #include <string>
 
 #include "notation/notation.h"
+#include "rules/rules.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "log/log.h"
 #include "movegen/movegen.h"
+#include "notation/book.h"
 #include "notation/notation.h"
+#include "notation/testsuite.h"
 #include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"

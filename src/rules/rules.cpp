@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
+#include "log/log.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
 

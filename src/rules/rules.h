@@ -6,6 +6,11 @@
 
 #include "board/board.h"
 
+// The game history, owned by the command loop and read by the opening book:
+// room for hlistsize + 1 moves, the move of half-move i at historik[i].
+extern int hlistsize;
+extern move *historik;
+
 // Game-end codes.
 constexpr int GAME_GOES_ON = 0;
 constexpr int STALEMATE = 1;
@@ -21,9 +26,6 @@ constexpr int REPETITION = 5;
 void makemove(const board *old, board *nw, const move &m, int depth);
 void make_nullmove(const board *old, board *nw);
 
-// The score of a draw.
-constexpr int draw_score() { return 0; }
-
 // 1 if m is legal in *b (an under-promotion is judged by its queen twin).
 int legal_move(move m, const board *b);
 // 1 when the side to move has at least one legal move.
@@ -35,3 +37,28 @@ int game_ended(const board *b);
 // each promotion counted once per piece it can become. The board is
 // returned unchanged.
 uint64_t perft(board *b, int depth);
+
+// Position setup. The keys and the check test of the set-up come from the
+// hash and move-generation subsystems, so it lives above them.
+
+// The four position fields shared by FEN and EPD (placement, side to move,
+// castling rights, en-passant square) into *b, which the caller has
+// cleared: pieces, occupancies, side to move, castling (rights without
+// king or rook at home dropped), en passant (kept only where a pawn can just
+// have passed), depth credit, keys and material. The clock fields are the
+// caller's. False when a field breaks a rule or the side not to move stands
+// in check; *b is then partly written.
+bool set_position_fields(board *b, const char *placement, const char *side, const char *castling,
+                         const char *passant);
+
+// Position setup from a FEN text. On any error prints the error line and
+// leaves the record exactly as it was.
+void set_fen_board(board *b, const char *text);
+
+// Full consistency check of a record (disjoint sets, unions, rotated sets,
+// material, keys recomputed from scratch where they can be). Used by tests
+// and asserted after each make in the checked build.
+bool board_ok(const board *b);
+// The first inconsistency board_ok finds, as a short text; nullptr when
+// there is none.
+const char *board_fault(const board *b);

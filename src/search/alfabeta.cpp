@@ -10,7 +10,6 @@
 #include "time/timectrl.h"
 
 int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1000;
-int abort_search = 0;
 int64_t visited_nodes = 0;
 int64_t node_count_at_last_check = 0;
 int64_t quiescence_nodes = 0;

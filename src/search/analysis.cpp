@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/driver.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
+#include "log/log.h"
 #include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"

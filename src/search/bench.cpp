@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "hash/hash.h"
+#include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"
 

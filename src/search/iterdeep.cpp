@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/driver.h"
 #include "hash/hash.h"
-#include "notation/notation.h"
+#include "log/log.h"
 #include "rules/rules.h"
 #include "search/search.h"
 #include "time/timectrl.h"
+
+int post = 0;
 
 // Colour to move at the root of the previous search, -1 before the first.
 // Stored values are from that colour's point of view.

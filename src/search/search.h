@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "hash/hash.h"
 #include "movegen/movegen.h"
 
 constexpr int INFINITE_SCORE = 1000000;
@@ -14,7 +15,8 @@ constexpr int MIN_NODE = 2;
 
 // Counters that can pass 2^31 in long runs are 64-bit.
 extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;
-extern int abort_search;
+// 1 when each finished iteration prints its line ("post"); set by commands.
+extern int post;
 extern int64_t visited_nodes;
 extern int64_t node_count_at_last_check;
 extern int64_t quiescence_nodes;

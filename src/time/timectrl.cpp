@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/driver.h"
+#include "log/log.h"
 
 int own_time = 0;
 int opp_time = 0;

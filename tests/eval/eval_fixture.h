@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "rules/rules.h"
 #include "support/positions.h"
 
 // Sets up a FEN into a fresh record; a refused text leaves it without kings.

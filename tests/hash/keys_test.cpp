@@ -11,6 +11,7 @@
 
 #include "hash/hash.h"
 #include "hash_helpers.h"
+#include "rules/rules.h"
 #include "support/files.h"
 
 using namespace hash_test;

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "notation/notation.h"
+#include "rules/rules.h"
 #include "support/positions.h"
 
 namespace {

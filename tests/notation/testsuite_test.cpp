@@ -10,7 +10,10 @@
 #include <string>
 
 #include "board/board.h"
+#include "notation/book.h"
 #include "notation/notation.h"
+#include "notation/testsuite.h"
+#include "rules/rules.h"
 #include "support/files.h"
 #include "support/positions.h"
 #include "time/timectrl.h"

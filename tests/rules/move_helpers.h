@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "rules/rules.h"
 
 // Square index of a name such as "e4".
 inline int sq(const char *name) { return ('8' - name[1]) * 8 + (name[0] - 'a'); }

@@ -19,8 +19,8 @@
 #include "notation/notation.h"
 #include "rules/rules.h"
 #include "search/search.h"
-#include "time/timectrl.h"
 #include "support/files.h"
+#include "time/timectrl.h"
 
 inline board position(const char *fen) {
   board b{};

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "time/timectrl.h"
 #include "support/files.h"
+#include "time/timectrl.h"
 
 namespace {
 

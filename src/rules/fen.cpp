@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "driver/driver.h"
 #include "hash/hash.h"
+#include "log/log.h"
 #include "movegen/movegen.h"
+#include "rules/rules.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "driver/driver.h"
 #include "hash/hash.h"
+#include "search/search.h"
 #include "time/timectrl.h"
 
 namespace {

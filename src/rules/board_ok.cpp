@@ -2,6 +2,7 @@
 // from the piece sets must agree with them.
 #include "board/board.h"
 #include "hash/hash.h"
+#include "rules/rules.h"
 
 const char *board_fault(const board *b) {
   for (int c = WHITE; c <= BLACK; c++) {

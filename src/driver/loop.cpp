@@ -1,0 +1,133 @@
+// The command loop: one line at a time from standard input, dispatched over
+// the console commands (console.cpp), or over the engine-protocol commands
+// (protocol.cpp) once "xboard" has switched protocol mode on.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/loop.h"
+#include "hash/hash.h"
+#include "log/log.h"
+#include "notation/book.h"
+#include "time/timectrl.h"
+
+int mode = CONSOLE_MODE;
+int white = HUMAN;
+int black = ENGINE;
+
+bool exact(const std::string &line, const char *word) { return line == word; }
+
+bool prefix(const std::string &line, const char *word) {
+  return line.compare(0, std::strlen(word), word) == 0;
+}
+
+const char *argument(const std::string &line, size_t from) {
+  return line.size() >= from ? line.c_str() + from : "";
+}
+
+const char *read_number(const char *p, long long *value) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return nullptr;
+  long long v = 0;
+  constexpr long long LIMIT = 1000000000000000000LL;
+  for (; *p >= '0' && *p <= '9'; p++) v = v <= LIMIT / 10 ? v * 10 + (*p - '0') : LIMIT;
+  if (v > LIMIT) v = LIMIT;
+  *value = negative ? -v : v;
+  return p;
+}
+
+long long clamp(long long v, long long low, long long high) {
+  return v < low ? low : (v > high ? high : v);
+}
+
+std::string read_word(const char **p) {
+  const char *s = *p;
+  while (*s == ' ' || *s == '\t') s++;
+  const char *e = s;
+  while (*e != '\0' && *e != ' ' && *e != '\t') e++;
+  *p = e;
+  return std::string(s, e);
+}
+
+static bool same_position(const board &a, const board &b) {
+  for (int c = 0; c < 2; c++) {
+    for (int p = PAWN; p <= KING; p++)
+      if (a.pieces[c][p] != b.pieces[c][p]) return false;
+    if (a.castling[c] != b.castling[c]) return false;
+  }
+  return a.passant == b.passant && a.moves_left_to_draw == b.moves_left_to_draw &&
+         a.move_number == b.move_number && a.color_to_move == b.color_to_move &&
+         a.hash_key == b.hash_key;
+}
+
+void set_position(loop_state &s, const char *fen) {
+  board before = s.position;
+  set_fen_board(&s.position, fen);
+  // A refused FEN leaves the game as it was, its book flag included.
+  if (!same_position(before, s.position)) {
+    s.history_start = s.position.move_number;
+    set_book_game_start(&s.position);
+  } else if (!book_game_from_start) {
+    set_book_game_start(&s.position);
+  }
+}
+
+void engine_answers(loop_state &s) {
+  stop_opp_clock();
+  start_own_clock();
+  computer_make_move(&s.position, &s.game_started, s.max_depth, &s.use_book);
+  stop_own_clock();
+  start_opp_clock();
+}
+
+namespace {
+
+// One line of standard input, whole, without its line end; false at the
+// end of input.
+bool read_line(std::string &line) {
+  line.clear();
+  int c;
+  while ((c = std::getchar()) != EOF) {
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
+}
+
+}  // namespace
+
+void parse() {
+  // Loop set-up.
+  hlistsize = 100;
+  historik = static_cast<move *>(std::calloc(static_cast<size_t>(hlistsize) + 1, sizeof(move)));
+  if (historik == nullptr) {
+    std::perror("Could not allocate the game history");
+    std::exit(1);
+  }
+  loop_state s;
+  s.position = board{};
+  set_fen_board(&s.position, START_POSITION);
+  s.history_start = s.position.move_number;
+  set_book_game_start(&s.position);
+
+  std::string line;
+  while (!s.done) {
+    if (mode == CONSOLE_MODE) std::fputc('>', stderr);
+    // The end of input ends the program as "quit" does.
+    if (!read_line(line)) break;
+    if (mode == XBOARD_MODE)
+      protocol_command(s, line);
+    else
+      console_command(s, line);
+  }
+
+  // Clean-up.
+  s.game_started = 0;
+  free_hashtables();
+  std::free(historik);
+  historik = nullptr;
+}

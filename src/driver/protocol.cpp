@@ -1,0 +1,173 @@
+// The engine-protocol commands: a chess interface drives the engine with the
+// xboard protocol, version 2.
+#include <cstdio>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/loop.h"
+#include "eval/eval.h"
+#include "log/log.h"
+#include "search/search.h"
+#include "time/timectrl.h"
+
+namespace {
+
+// A clock value in centiseconds ("time", "otim") as milliseconds.
+bool read_clock(const std::string &line, size_t skip, int *target) {
+  long long value = 0;
+  if (read_number(argument(line, skip), &value) == nullptr) return false;
+  *target = static_cast<int>(clamp(clamp(value, -MAX_CLOCK_MS, MAX_CLOCK_MS) * 10, -MAX_CLOCK_MS,
+                                   MAX_CLOCK_MS));
+  return true;
+}
+
+// "level MPS BASE INC": BASE in minutes, or minutes:seconds.
+void protocol_level(const std::string &line) {
+  long long moves = 0, minutes = 0, seconds = 0, inc = 0;
+  const char *p = read_number(argument(line, 5), &moves);
+  if (p != nullptr) p = read_number(p, &minutes);
+  if (p != nullptr && *p == ':') p = read_number(p + 1, &seconds);
+  if (p != nullptr) p = read_number(p, &inc);
+  if (p == nullptr) return;
+  moves_per_timecontrol = static_cast<int>(clamp(moves, 0, 100000));
+  long long base_ms = clamp(minutes, 0, MAX_CLOCK_MS / 60000) * 60000 +
+                      clamp(seconds, 0, MAX_CLOCK_MS / 1000) * 1000;
+  base = static_cast<int>(clamp(base_ms, 0, MAX_CLOCK_MS));
+  increment = static_cast<int>(clamp(inc, 0, MAX_CLOCK_MS / 1000) * 1000);
+  set_clock_mode(CLOCK_NORMAL);
+  if (moves_per_timecontrol >= 1)
+    timectrl = TC_CONVENTIONAL;
+  else if (increment <= 0)
+    timectrl = TC_SUDDEN_DEATH;
+  else
+    timectrl = TC_INCREMENT;
+  char text[40];
+  std::snprintf(text, sizeof text, "timectrl = %d", timectrl);
+  infolog(text);
+}
+
+void protocol_draw(const board *b) {
+  int color = white != ENGINE ? BLACK : WHITE;
+  if (eval(color, b) > draw_score()) {
+    infolog("draw declined");
+  } else {
+    std::printf("offer draw\n");
+    infolog("draw accepted");
+  }
+}
+
+void protocol_go(loop_state &s) {
+  // Step 1. The engine answers moves and asks the book again
+  s.game_started = 1;
+  s.use_book = 1;
+  // Step 2. The engine takes the side to move
+  if (s.position.color_to_move == BLACK) {
+    black = ENGINE;
+    white = HUMAN;
+  } else {
+    white = ENGINE;
+    black = HUMAN;
+  }
+  // Step 3. Black to move before any move of the game: the engine plays
+  // Black and waits for White's first move.
+  if (s.position.color_to_move == BLACK && s.position.move_number == 0 &&
+      set_side_to_move(&s.position, WHITE)) {
+    start_opp_clock();
+    return;
+  }
+  // Step 4. The engine moves now
+  start_own_clock();
+  computer_make_move(&s.position, &s.game_started, s.max_depth, &s.use_book);
+  stop_own_clock();
+  start_opp_clock();
+}
+
+}  // namespace
+
+void protocol_command(loop_state &s, const std::string &line) {
+  infolog(line.c_str());
+  long long value = 0;
+  if (exact(line, "new")) {
+    set_position(s, START_POSITION);
+    s.game_started = 1;
+    white = HUMAN;
+    black = ENGINE;
+    s.use_book = 1;
+    stop_own_clock();
+    stop_opp_clock();
+    own_time = opp_time = 300000;
+    s.max_depth = 40;
+  } else if (exact(line, "random")) {
+    // Ignored.
+  } else if (exact(line, "force")) {
+    s.game_started = 0;
+    stop_own_clock();
+    stop_opp_clock();
+  } else if (prefix(line, "level")) {
+    protocol_level(line);
+  } else if (exact(line, "protover 2")) {
+    std::printf("feature ping=1 setboard=1 variants=\"normal\" analyze=0 myname=\"%s\" colors=1 done=1\n",
+                "Korvalis");
+  } else if (prefix(line, "accepted") || prefix(line, "rejected")) {
+    // Ignored.
+  } else if (prefix(line, "ping")) {
+    if (read_number(argument(line, 4), &value) != nullptr) std::printf("pong %lld\n", value);
+  } else if (exact(line, "computer")) {
+    infolog("Opponent is a computer.");
+  } else if (prefix(line, "name")) {
+    const char *p = argument(line, 4);
+    std::string name = read_word(&p);
+    if (!name.empty()) infolog(("Opponent's name: " + name).c_str());
+  } else if (prefix(line, "rating")) {
+    const char *p = argument(line, 6);
+    std::string own = read_word(&p);
+    std::string opponent = read_word(&p);
+    if (!own.empty()) infolog(("Own rating: " + own).c_str());
+    if (!opponent.empty()) infolog(("Opponent rating: " + opponent).c_str());
+  } else if (prefix(line, "time")) {
+    read_clock(line, 4, &own_time);
+  } else if (prefix(line, "otim")) {
+    read_clock(line, 4, &opp_time);
+  } else if (prefix(line, "result")) {
+    s.game_started = 0;
+  } else if (exact(line, "post")) {
+    post = 1;
+  } else if (exact(line, "nopost")) {
+    post = 0;
+  } else if (exact(line, "draw")) {
+    protocol_draw(&s.position);
+  } else if (exact(line, "dumpa")) {
+    showboard(&s.position);
+  } else if (exact(line, "quit")) {
+    s.game_started = 0;
+    s.done = true;
+  } else if (exact(line, "white")) {
+    set_side_to_move(&s.position, WHITE);
+    white = HUMAN;
+    black = ENGINE;
+    stop_own_clock();
+    stop_opp_clock();
+  } else if (exact(line, "black")) {
+    set_side_to_move(&s.position, BLACK);
+    black = HUMAN;
+    white = ENGINE;
+    stop_own_clock();
+    stop_opp_clock();
+  } else if (prefix(line, "setboard")) {
+    set_position(s, argument(line, 9));
+    showboard(&s.position);
+  } else if (prefix(line, "st")) {
+    if (read_number(argument(line, 2), &value) != nullptr) {
+      set_clock_mode(CLOCK_FIXED_TIME);
+      set_fixed_thinking_time(static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000 - 500));
+    }
+  } else if (prefix(line, "sd")) {
+    if (read_number(argument(line, 2), &value) != nullptr)
+      s.max_depth = static_cast<int>(clamp(value, MIN_DEPTH, MAX_DEPTH));
+  } else if (exact(line, "go")) {
+    protocol_go(s);
+  } else if (parsemove(line.c_str(), &s.position, &s.game_started)) {
+    engine_answers(s);
+  }
+}
+

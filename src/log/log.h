@@ -1,0 +1,20 @@
+// The log files and the program's mode: the lowest service, which every
+// subsystem may use. Each log line is appended by opening, writing and
+// closing the file, so it is on disk when the call returns and the logs grow
+// across runs.
+#pragma once
+
+constexpr int CONSOLE_MODE = 0;
+constexpr int XBOARD_MODE = 1;
+
+// CONSOLE_MODE until "xboard" switches the command loop to protocol mode;
+// some messages read differently under a GUI. Set by the command loop.
+extern int mode;
+
+// Appends text and a line end to "log.info".
+void infolog(const char *text);
+// Appends text as it is to "log.testsuite".
+void testsuitelog(const char *text);
+// Appends text, formatted by format (one "%s"), to the log file name; a file
+// that cannot be opened is reported on standard error.
+void append_log(const char *name, const char *format, const char *text);
