@@ -1,6 +1,7 @@
 // FEN setup on arbitrary text: the setup either refuses the text and
 // leaves the record exactly as it was, or builds a consistent position on
-// which move generation, the game-end test and the evaluation work.
+// which move generation, the game-end test and the evaluation work, and
+// which the FEN writer gives back as a text of the same position.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,10 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   board b = fuzz_garbage_board();
   const board before = b;
-  set_fen_board(&b, text.c_str());
-  if (std::memcmp(&before, &b, sizeof b) == 0) return 0;
+  if (!try_set_fen_board(&b, text.c_str())) {
+    if (std::memcmp(&before, &b, sizeof b) != 0) std::abort();
+    return 0;
+  }
 
   fuzz_check_board(&b, "set_fen_board");
+  // The written text sets up the same record again.
+  char written[FEN_TEXT_SIZE];
+  board2fen(&b, written);
+  board again = fuzz_garbage_board();
+  if (!try_set_fen_board(&again, written) || std::memcmp(&again, &b, sizeof b) != 0) std::abort();
   // What the engine does with every position it is given.
   game_ended(&b);
   eval(WHITE, &b);

@@ -60,8 +60,7 @@ const board &fuzz_position(int index) {
   if (!ready) {
     for (int i = 0; i < fuzz_position_count; i++) {
       positions[i] = board{};
-      set_fen_board(&positions[i], fuzz_positions[i]);
-      if (positions[i].pieces[WHITE][KING] == 0) {
+      if (!try_set_fen_board(&positions[i], fuzz_positions[i])) {
         std::fprintf(stderr, "fixed position refused: %s\n", fuzz_positions[i]);
         std::abort();
       }

@@ -10,63 +10,23 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "board/board.h"
 #include "hash/hash.h"
 #include "notation/notation.h"
-#include "rules/rules.h"
+#include "notation/testsuite.h"
 #include "tool.h"
 
 namespace {
 
-// The first four FEN fields of a position.
+// The first four FEN fields of a position: the EPD record's position.
 std::string position_fields(const board *b) {
-  static const char letters[2][7] = {"PNBRQK", "pnbrqk"};
-  std::string text;
-  for (int row = 0; row < 8; row++) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      uint64_t sq = square[row * 8 + file];
-      char piece = 0;
-      for (int c = WHITE; c <= BLACK && !piece; c++)
-        for (int p = PAWN; p <= KING && !piece; p++)
-          if (b->pieces[c][p] & sq) piece = letters[c][p];
-      if (!piece) {
-        empty++;
-        continue;
-      }
-      if (empty) text += static_cast<char>('0' + empty);
-      empty = 0;
-      text += piece;
-    }
-    if (empty) text += static_cast<char>('0' + empty);
-    if (row < 7) text += '/';
-  }
-  text += b->color_to_move == WHITE ? " w " : " b ";
-  std::string rights;
-  if (b->castling[WHITE] & KING_SIDE) rights += 'K';
-  if (b->castling[WHITE] & QUEEN_SIDE) rights += 'Q';
-  if (b->castling[BLACK] & KING_SIDE) rights += 'k';
-  if (b->castling[BLACK] & QUEEN_SIDE) rights += 'q';
-  text += rights.empty() ? "-" : rights;
-  text += ' ';
-  if (b->passant == 0) {
-    text += '-';
-  } else {
-    text += static_cast<char>('a' + b->passant % 8);
-    text += static_cast<char>('8' - b->passant / 8);
-  }
-  return text;
-}
-
-// Reads one operand as the runner does: SAN first, then coordinates (which
-// must name a legal move).
-bool read_operand(const std::string &operand, const board *b, move *m) {
-  std::vector<char> text(operand.begin(), operand.end());
-  text.push_back('\0');
-  if (san2move(text.data(), b, m)) return true;
-  return str2move(text.data(), b, m) && legal_move(*m, b);
+  char fen[FEN_TEXT_SIZE];
+  board2fen(b, fen);
+  std::string text = fen;
+  size_t cut = 0;
+  for (int field = 0; field < 4 && cut != std::string::npos; field++) cut = text.find(' ', cut + 1);
+  return text.substr(0, cut);
 }
 
 std::string chomp(std::string line) {
@@ -106,8 +66,7 @@ int tool_epdcheck(int argc, char **argv) {
   while (std::getline(file, line)) {
     line_number++;
     if (!file.eof()) line.push_back('\n');
-    // Lines of five characters or fewer are no records.
-    if (line.size() <= 5) continue;
+    if (!suite_record_line(line)) continue;
     records++;
     std::printf("line %d: ", line_number);
     std::fflush(stdout);
@@ -126,7 +85,7 @@ int tool_epdcheck(int argc, char **argv) {
       if (op.operands.empty()) std::printf("  %s: no move\n", op.opcode.c_str());
       for (const std::string &operand : op.operands) {
         move m{};
-        if (read_operand(operand, &b, &m)) {
+        if (read_suite_move(operand, &b, &m)) {
           char coord[8];
           move2str(b.color_to_move, m, coord);
           std::printf("  %s %s = %s\n", op.opcode.c_str(), operand.c_str(), coord);

@@ -29,11 +29,9 @@ int tool_eval(int argc, char **argv) {
   set_bitboards();
   init_hashtables();
 
-  // A record without kings marks a refused FEN (setup leaves it as it was).
-  board b;
-  std::memset(&b, 0, sizeof b);
-  set_fen_board(&b, argv[1]);
-  if (b.pieces[WHITE][KING] == 0 || b.pieces[BLACK][KING] == 0) return 1;
+  // A refused FEN has printed its one line.
+  board b{};
+  if (!try_set_fen_board(&b, argv[1])) return 1;
 
   prepare_evaluation(&b);
 

@@ -114,13 +114,9 @@ int tool_perft(int argc, char **argv) {
     init_hashtables();
   });
 
-  // A refused FEN leaves the record as it was (and prints its one line), so
-  // an all-zero record that is still all zero afterwards means refusal: a
-  // set-up position always has two kings.
-  board b;
-  std::memset(&b, 0, sizeof b);
-  set_fen_board(&b, argv[1]);
-  if (b.pieces[WHITE][KING] == 0) return 2;
+  // A refused FEN has printed its one line.
+  board b{};
+  if (!try_set_fen_board(&b, argv[1])) return 2;
 
   const auto start = std::chrono::steady_clock::now();
   const uint64_t nodes = want_divide && depth > 0 ? divide(&b, depth) : perft(&b, depth);

@@ -244,3 +244,10 @@ void move2str(int color, move m, char *out);
 char getPieceLetter(int code);
 // Prints the board diagram: White's pieces in reverse video.
 void showboard(const board *b);
+
+// Room for any FEN text board2fen writes, its closing zero included.
+constexpr int FEN_TEXT_SIZE = 100;
+// The position as a FEN text of six fields, which set_fen_board reads back
+// into the same position. FEN has no room for the HAS_CASTLED mark and the
+// depth credits; they are not written.
+void board2fen(const board *b, char out[FEN_TEXT_SIZE]);

@@ -81,12 +81,8 @@ void judge(const board *b, const epd_operations &ops, const move &engine_move, s
     return;
   }
   for (const std::string &operand : op->operands) {
-    std::vector<char> text(operand.begin(), operand.end());
-    text.push_back('\0');
     move m{};
-    // SAN first, coordinates failing that; a coordinate move must also be
-    // legal here, or it names no move of this position.
-    if (!san2move(text.data(), b, &m) && !(str2move(text.data(), b, &m) && legal_move(m, b))) {
+    if (!read_suite_move(operand, b, &m)) {
       testsuitelog("Unparsable move.\n");
       n->parse_errors++;
       return;
@@ -153,6 +149,19 @@ void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
 
 }  // namespace
 
+bool suite_record_line(const std::string &line) { return line.size() > 5; }
+
+bool read_suite_move(const std::string &operand, const board *b, move *m) {
+  // SAN cuts the copy at its first "+!?#"; the coordinate reader gets the
+  // text so cut.
+  std::vector<char> text(operand.begin(), operand.end());
+  text.push_back('\0');
+  if (san2move(text.data(), b, m)) return true;
+  // A coordinate move must also be legal here, or it names no move of this
+  // position.
+  return str2move(text.data(), b, m) && legal_move(*m, b);
+}
+
 void testsuite(board *b, const char *line, int depth) {
   // The file name follows "testsuite "; without one the name is empty, a
   // path that cannot be opened.
@@ -197,7 +206,7 @@ void testsuite(board *b, const char *line, int depth) {
   while ((size_at_open < 0 || consumed < size_at_open) && std::getline(file, line_read)) {
     consumed += static_cast<std::streamoff>(line_read.size()) + 1;
     if (!file.eof()) line_read.push_back('\n');
-    if (line_read.size() <= 5) continue;
+    if (!suite_record_line(line_read)) continue;
     run_record(b, line_read, depth, &n);
   }
   file.close();

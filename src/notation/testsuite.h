@@ -2,7 +2,18 @@
 // verdicts and a summary written to "log.testsuite".
 #pragma once
 
+#include <string>
+
 #include "board/board.h"
 
 // Runs the EPD file named from the eleventh character of line.
 void testsuite(board *b, const char *line, int depth);
+// The runner's reading rules, shared with the tools that check a suite.
+// A line read from a suite file (its line end included, when it had one)
+// is a record when it holds more than five characters; shorter ones are
+// skipped without being counted.
+bool suite_record_line(const std::string &line);
+// Reads a "bm" or "am" operand in the position: SAN first, coordinate
+// notation failing that, where the move must also be legal. False when it
+// names no move of the position.
+bool read_suite_move(const std::string &operand, const board *b, move *m);

@@ -247,13 +247,16 @@ bool set_position_fields(board *b, const char *placement, const char *side, cons
   return true;
 }
 
-void set_fen_board(board *b, const char *text) {
+bool try_set_fen_board(board *b, const char *text) {
   board nb;
   if (!build_position(text, &nb)) {
     report_illegal_position();
-    return;
+    return false;
   }
   *b = nb;
   non_reversible_move();
   new_position_on_board(b);
+  return true;
 }
+
+void set_fen_board(board *b, const char *text) { try_set_fen_board(b, text); }

@@ -52,7 +52,10 @@ bool set_position_fields(board *b, const char *placement, const char *side, cons
                          const char *passant);
 
 // Position setup from a FEN text. On any error prints the error line and
-// leaves the record exactly as it was.
+// leaves the record exactly as it was; the result tells whether the text
+// was taken.
+bool try_set_fen_board(board *b, const char *text);
+// The same, for callers that do not need to know.
 void set_fen_board(board *b, const char *text);
 
 // Full consistency check of a record (disjoint sets, unions, rotated sets,

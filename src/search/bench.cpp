@@ -85,9 +85,8 @@ int64_t bench_search(const char *fen, int depth) {
   // Fresh tables; the setup marks the position as the game's only one.
   reset_hashtables();
   board b{};
-  set_fen_board(&b, fen);
   int64_t nodes = -1;
-  if (b.pieces[WHITE][KING] != 0) {
+  if (try_set_fen_board(&b, fen)) {
     // A fixed thinking time no search can exceed: the clock never stops one.
     set_clock_mode(CLOCK_FIXED_TIME);
     set_fixed_thinking_time(INT_MAX);

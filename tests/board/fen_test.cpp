@@ -1,27 +1,29 @@
 // Position setup from FEN: accepted texts and the fields they give, refused
-// texts and the untouched old position, and the record consistency check.
+// texts and the untouched old position, the FEN writer, and the record
+// consistency check.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "board/board.h"
 #include "driver/driver.h"
 #include "hash/hash.h"
+#include "support/boards.h"
 #include "support/positions.h"
 
 namespace {
 
-int sq(const char *name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
-
 int piece_total(const board &b) { return bitcount(b.all_pieces[WHITE]) + bitcount(b.all_pieces[BLACK]); }
 
 // Sets up text on a record holding the start position; returns what was
-// printed.
-std::string setup(board *b, const char *text) {
+// printed, and in *taken whether the setup reported the text as taken.
+std::string setup(board *b, const char *text, bool *taken = nullptr) {
   set_fen_board(b, START_FEN);
   testing::internal::CaptureStdout();
-  set_fen_board(b, text);
+  const bool took = try_set_fen_board(b, text);
+  if (taken != nullptr) *taken = took;
   return testing::internal::GetCapturedStdout();
 }
 
@@ -90,7 +92,9 @@ TEST(FenSetup, AcceptedTextsGiveTheirFields) {
   };
   for (const Accepted &c : cases) {
     board b;
-    EXPECT_EQ(setup(&b, c.fen), "") << c.fen;
+    bool taken = false;
+    EXPECT_EQ(setup(&b, c.fen, &taken), "") << c.fen;
+    EXPECT_TRUE(taken) << c.fen;
     EXPECT_EQ(piece_total(b), c.pieces) << c.fen;
     EXPECT_EQ(b.castling[WHITE], c.castling_white) << c.fen;
     EXPECT_EQ(b.castling[BLACK], c.castling_black) << c.fen;
@@ -150,11 +154,14 @@ std::string padded_to(size_t length) {
 
 TEST(FenSetup, LengthLimit) {
   board b;
+  bool taken = false;
   std::string text = padded_to(95);
   ASSERT_EQ(text.size(), 95u);
-  EXPECT_EQ(setup(&b, text.c_str()), "");
+  EXPECT_EQ(setup(&b, text.c_str(), &taken), "");
+  EXPECT_TRUE(taken);
   text = padded_to(96);
-  EXPECT_EQ(setup(&b, text.c_str()), "Illegal position.\n");
+  EXPECT_EQ(setup(&b, text.c_str(), &taken), "Illegal position.\n");
+  EXPECT_FALSE(taken);
   std::string huge(100000, '8');
   EXPECT_EQ(setup(&b, huge.c_str()), "Illegal position.\n");
 }
@@ -195,6 +202,11 @@ TEST(FenSetup, RefusedTextsLeaveTheOldPosition) {
     set_fen_board(&b, KIWIPETE_FEN);
     board before = b;
     testing::internal::CaptureStdout();
+    EXPECT_FALSE(try_set_fen_board(&b, fen)) << fen;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal position.\n") << fen;
+    EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0) << fen;
+    // The plain form refuses the same way.
+    testing::internal::CaptureStdout();
     set_fen_board(&b, fen);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal position.\n") << fen;
     EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0) << fen;
@@ -227,6 +239,66 @@ TEST(FenSetup, RepetitionMarksSurviveARefusedText) {
   set_fen_board(&b, KIWIPETE_FEN);
   EXPECT_EQ(get_repetitions(&b), 1);
   EXPECT_EQ(get_repetitions(&start), 0);
+}
+
+std::string fen_of(const board &b) {
+  char text[FEN_TEXT_SIZE];
+  board2fen(&b, text);
+  return text;
+}
+
+// The writer gives the setup's view of a text: what the setup drops or
+// reads loosely comes out in its plain form.
+TEST(FenWriter, WritesThePositionAsSetUp) {
+  const char *cases[][2] = {
+      {START_FEN, START_FEN},
+      {KIWIPETE_FEN, KIWIPETE_FEN},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
+       "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2"},
+      // An en-passant square no pawn can just have passed is dropped.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      // Rights in the order KQkq; those without king or rook at home go.
+      {"r3k2r/8/8/8/8/8/8/R3K3 w qkQK - 0 1", "r3k2r/8/8/8/8/8/8/R3K3 w Qkq - 0 1"},
+      {"r2k3r/8/8/8/8/8/8/4K2R b KQkq - 0 1", "r2k3r/8/8/8/8/8/8/4K2R b K - 0 1"},
+      // Side to move: anything but "w" is black.
+      {"4k3/8/8/8/8/8/8/4K3 B - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      // Clocks: a half-move clock past the limit is the limit; trailing
+      // characters of a number go.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99 80", "4k3/8/8/8/8/8/8/4K3 w - - 99 80"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 250 80", "4k3/8/8/8/8/8/8/4K3 w - - 100 80"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 7abc 3x", "4k3/8/8/8/8/8/8/4K3 b - - 7 3"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 10000", "4k3/8/8/8/8/8/8/4K3 b - - 0 10000"},
+      // Placement: excess after 64 squares goes, empty runs are joined, a
+      // short rank carried over is written on its own rank.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1", START_FEN},
+      {"4k3/8/8/8/8/8/8/KR8 w - - 0 1", "4k3/8/8/8/8/8/8/KR6 w - - 0 1"},
+      {"4k3/7/8/8/8/8/8/4K4 w - - 0 1", "4k3/8/8/8/8/8/8/3K4 w - - 0 1"},
+      {"rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra", START_FEN},
+      {"4k3/8/8/8/8/8/NNNNNNNN/NN2K3 w - - 0 1", "4k3/8/8/8/8/8/NNNNNNNN/NN2K3 w - - 0 1"},
+  };
+  for (const auto &c : cases) {
+    const board b = position(c[0]);
+    EXPECT_EQ(fen_of(b), c[1]) << c[0];
+    // The written text sets up the very same record.
+    const board again = position(c[1]);
+    EXPECT_EQ(std::memcmp(&again, &b, sizeof b), 0) << c[0];
+  }
+
+  // A king that has castled keeps no rights; the mark is not written.
+  board castled = position("r3k2r/8/8/8/8/8/8/R4RK1 w kq - 0 1");
+  castled.castling[WHITE] = HAS_CASTLED;
+  EXPECT_EQ(fen_of(castled), "r3k2r/8/8/8/8/8/8/R4RK1 w kq - 0 1");
+}
+
+// Every real-game position is written back as the very text it was set up
+// from (which therefore sets up the same record again).
+TEST(FenWriter, RealGamePositionsRoundTrip) {
+  const std::vector<std::string> fens = lichess_fens();
+  ASSERT_GE(fens.size(), 1000u);
+  for (const std::string &fen : fens) EXPECT_EQ(fen_of(position(fen)), fen);
 }
 
 // Consistency check: each corruption of a good record is caught.

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "support/boards.h"
 
 namespace {
 
 // Square index from algebraic text, e.g. "e4".
-int sq(const char *name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
-
 // Set of squares from a blank-separated list, e.g. "a1 b2 c3".
 uint64_t set_of(const char *names) {
   uint64_t set = 0;

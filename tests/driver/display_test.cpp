@@ -7,16 +7,13 @@
 
 #include "board/board.h"
 #include "driver/driver.h"
+#include "support/boards.h"
 #include "support/positions.h"
 
 namespace {
 
 std::string board_text(const char *fen) {
-  board b;
-  testing::internal::CaptureStdout();
-  set_fen_board(&b, fen);
-  std::string setup_output = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(setup_output, "") << fen;
+  const board b = position(fen);
   testing::internal::CaptureStdout();
   showboard(&b);
   return testing::internal::GetCapturedStdout();

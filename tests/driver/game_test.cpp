@@ -18,6 +18,7 @@
 #include "notation/notation.h"
 #include "rules/rules.h"
 #include "search/search.h"
+#include "support/boards.h"
 #include "support/files.h"
 #include "support/positions.h"
 #include "time/timectrl.h"
@@ -34,12 +35,6 @@ class log_watch {
   const char *name_;
   size_t before_;
 };
-
-board from_fen(const char *fen) {
-  board b{};
-  set_fen_board(&b, fen);
-  return b;
-}
 
 move make_move(const board &b, const char *text) {
   move m{};
@@ -70,7 +65,7 @@ class GameTest : public ::testing::Test {
 };
 
 TEST_F(GameTest, HistoryGrowsWhenIndex51IsRecordedAndKeepsItsMoves) {
-  board b = from_fen(START_FEN);
+  board b = position(START_FEN);
   move m = make_move(b, "e2e4");
   log_watch info("log.info");
   for (int i = 0; i < 51; i++) {
@@ -94,7 +89,7 @@ TEST_F(GameTest, HistoryGrowsWhenIndex51IsRecordedAndKeepsItsMoves) {
 }
 
 TEST_F(GameTest, HistoryGrowsUntilTheEntryAtALargeMoveNumberExists) {
-  board b = from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 5000");
+  board b = position("4k3/8/8/8/8/8/8/4K3 w - - 0 5000");
   ASSERT_EQ(b.move_number, 9998);
   move m = make_move(b, "e1e2");
   move2history(&b, &m);
@@ -183,7 +178,7 @@ TEST_F(GameTest, ParsemoveRefusals) {
   };
   for (const auto &c : cases) {
     mode = c.mode;
-    board b = from_fen(c.fen);
+    board b = position(c.fen);
     board before = b;
     int started = c.game_started;
     log_watch info("log.info");
@@ -200,7 +195,7 @@ TEST_F(GameTest, ParsemoveRefusals) {
 TEST_F(GameTest, ProtocolMoveIsRecordedAndAnsweredOnlyInAGame) {
   mode = XBOARD_MODE;
   for (int started : {0, 1}) {
-    board b = from_fen(START_FEN);
+    board b = position(START_FEN);
     int game_started = started;
     testing::internal::CaptureStdout();
     EXPECT_EQ(parsemove("e2e4", &b, &game_started), started);
@@ -215,7 +210,7 @@ TEST_F(GameTest, ProtocolMoveIsRecordedAndAnsweredOnlyInAGame) {
 
 TEST_F(GameTest, OpponentMateEndsTheGame) {
   mode = XBOARD_MODE;
-  board b = from_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  board b = position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   int game_started = 1;
   log_watch info("log.info");
   log_watch result("log.result");
@@ -228,7 +223,7 @@ TEST_F(GameTest, OpponentMateEndsTheGame) {
 }
 
 TEST_F(GameTest, IrreversibleMovesClearTheRepetitionMarks) {
-  board start = from_fen(START_FEN);
+  board start = position(START_FEN);
   board b = start;
   int game_started = 1;
   mode = XBOARD_MODE;
@@ -250,8 +245,8 @@ TEST_F(GameTest, IrreversibleMovesClearTheRepetitionMarks) {
 
 TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
   // After 1. e2e4: Black to move with e3 as the en-passant square.
-  board white_to_move = from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
-  board b = from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  board white_to_move = position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+  board b = position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   ASSERT_EQ(b.passant, 44);
   EXPECT_EQ(set_side_to_move(&b, BLACK), 0);
   EXPECT_EQ(set_side_to_move(&b, WHITE), 1);
@@ -271,7 +266,7 @@ TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
 
 TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {
   // Black to move and in check from the rook: White to move could take the king.
-  board b = from_fen("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
+  board b = position("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
   board before = b;
   EXPECT_EQ(set_side_to_move(&b, WHITE), 0);
   EXPECT_EQ(b.color_to_move, BLACK);
@@ -279,7 +274,7 @@ TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {
 }
 
 TEST_F(GameTest, HistoryListing) {
-  board b = from_fen(START_FEN);
+  board b = position(START_FEN);
   int game_started = 1;
   mode = XBOARD_MODE;
   testing::internal::CaptureStdout();
@@ -292,7 +287,7 @@ TEST_F(GameTest, HistoryListing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1. e2e4 e7e5 2. g1f3\n1... e7e5 2. g1f3\n");
 
   // Promotions of either colour keep their letter.
-  b = from_fen("8/P6k/8/8/8/8/p6K/8 w - - 0 1");
+  b = position("8/P6k/8/8/8/8/p6K/8 w - - 0 1");
   int first = b.move_number;
   for (const char *text : {"a7a8q", "a2a1n"}) parsemove(text, &b, &game_started);
   testing::internal::CaptureStdout();
@@ -312,7 +307,7 @@ TEST_F(GameTest, LegalMoveTest) {
       {"k7/2K5/1B6/8/8/8/8/8 b - - 0 1", 0},       // stalemate, too little material
   };
   for (const auto &c : cases) {
-    board b = from_fen(c.fen);
+    board b = position(c.fen);
     EXPECT_EQ(has_legal_move(&b), c.has_move) << c.fen;
   }
 }
@@ -320,7 +315,7 @@ TEST_F(GameTest, LegalMoveTest) {
 // The engine's move on a position where the search has one best answer.
 TEST_F(GameTest, EngineMateInProtocolModeKeepsTheGameGoing) {
   mode = XBOARD_MODE;
-  board b = from_fen("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+  board b = position("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
   set_book_game_start(&b);
   int game_started = 1;
   int use_book = 1;
@@ -343,7 +338,7 @@ TEST_F(GameTest, EngineMateInProtocolModeKeepsTheGameGoing) {
 }
 
 TEST_F(GameTest, EngineMateAtTheConsoleEndsTheGame) {
-  board b = from_fen("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+  board b = position("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
   int game_started = 1;
   int use_book = 0;
   log_watch info("log.info");
@@ -370,7 +365,7 @@ TEST_F(GameTest, EngineMoveRequestWithoutALegalMoveAnswersWithTheResult) {
   };
   for (const auto &c : cases) {
     mode = c.mode;
-    board b = from_fen(c.fen);
+    board b = position(c.fen);
     board before = b;
     int game_started = 1;
     int use_book = 0;

@@ -15,9 +15,9 @@ int sum_of(const eval_terms &t, int c) {
 
 // Prepares root as a search would, then evaluates pos with its terms.
 eval_terms terms_after(const char *root, const char *pos) {
-  const board r = fen_board(root);
+  const board r = position(root);
   prepare_quietly(&r);
-  const board b = fen_board(pos);
+  const board b = position(pos);
   eval_terms t;
   const int v = eval_breakdown(WHITE, &b, &t);
   EXPECT_EQ(v, eval(WHITE, &b)) << pos;
@@ -26,7 +26,7 @@ eval_terms terms_after(const char *root, const char *pos) {
 }
 
 TEST(Eval, StartPosition) {
-  const board b = fen_board(START_FEN);
+  const board b = position(START_FEN);
   EXPECT_EQ(prepare_quietly(&b), "");
   EXPECT_EQ(endgame, NO_ENDGAME);
   eval_terms t;
@@ -46,7 +46,7 @@ TEST(Eval, StartPosition) {
 }
 
 TEST(Eval, CastlingStatusAndDepthCredit) {
-  board root = fen_board(START_FEN);
+  board root = position(START_FEN);
   prepare_quietly(&root);
   const int expected[5] = {-50, 10, 10, 10, 50};
   for (int byte = 0; byte <= 4; byte++) {
@@ -174,7 +174,7 @@ TEST(Prepare, RootMaterialAndClassification) {
   };
   for (const prepare_case &c : cases) {
     SCOPED_TRACE(c.fen);
-    const board b = fen_board(c.fen);
+    const board b = position(c.fen);
     EXPECT_EQ(prepare_quietly(&b), c.printed);
     EXPECT_EQ(endgame, c.endgame);
     EXPECT_EQ(zugswang_for(&b), c.zugswang);
@@ -183,7 +183,7 @@ TEST(Prepare, RootMaterialAndClassification) {
       EXPECT_EQ(presearch_pawnval[col], b.pawn_material[col]);
     }
   }
-  const board start = fen_board(START_FEN);
+  const board start = position(START_FEN);
   prepare_quietly(&start);
   EXPECT_EQ(presearch_pieceval[WHITE], 13100);
   EXPECT_EQ(presearch_pieceval[BLACK], 13100);

@@ -21,8 +21,8 @@ struct pawn_case {
 };
 
 TEST(PawnStructure, ScoresAndSets) {
-  const uint64_t d4 = square[square_of("d4")];
-  const uint64_t d5 = square[square_of("d5")];
+  const uint64_t d4 = square[sq("d4")];
+  const uint64_t d5 = square[sq("d5")];
   const pawn_case cases[] = {
       // Every file holds a pawn of each colour.
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", -20, -20, "", "", "", "", "", 0, 0},
@@ -48,7 +48,7 @@ TEST(PawnStructure, ScoresAndSets) {
   };
   for (const pawn_case &c : cases) {
     SCOPED_TRACE(c.fen);
-    const board b = fen_board(c.fen);
+    const board b = position(c.fen);
     pawn_entry r;
     analyse_pawn_structure(b.pieces[WHITE][PAWN], b.pieces[BLACK][PAWN], &r);
     EXPECT_EQ(r.value[WHITE], c.white);
@@ -93,7 +93,7 @@ TEST(PawnStructure, MixedTerms) {
   };
   for (const mixed &c : cases) {
     SCOPED_TRACE(c.fen);
-    const board b = fen_board(c.fen);
+    const board b = position(c.fen);
     pawn_entry r;
     analyse_pawn_structure(b.pieces[WHITE][PAWN], b.pieces[BLACK][PAWN], &r);
     EXPECT_EQ(r.value[WHITE], c.white);
@@ -103,8 +103,8 @@ TEST(PawnStructure, MixedTerms) {
 
 TEST(PawnTable, SecondEvaluationHitsWithSameRecord) {
   // A structure no other test uses, so the first probe misses.
-  const board a = fen_board("4k3/1p3p1p/p7/2p5/1P6/P5PP/8/4K3 w - - 0 1");
-  const board same_pawns = fen_board("r3k3/1p3p1p/p7/2p5/1P6/P5PP/8/1N2K2R b - - 0 1");
+  const board a = position("4k3/1p3p1p/p7/2p5/1P6/P5PP/8/4K3 w - - 0 1");
+  const board same_pawns = position("r3k3/1p3p1p/p7/2p5/1P6/P5PP/8/1N2K2R b - - 0 1");
   pawn_entry fresh;
   analyse_pawn_structure(a.pieces[WHITE][PAWN], a.pieces[BLACK][PAWN], &fresh);
 
@@ -142,7 +142,7 @@ TEST(PawnTable, SecondEvaluationHitsWithSameRecord) {
 // A pawnless position finds the record of a position without pawns, with
 // every file open, whatever the table held before.
 TEST(PawnTable, PawnlessPositionHasEveryFileOpen) {
-  const board b = fen_board("4k3/8/8/3r4/8/8/8/R3K3 w - - 0 1");
+  const board b = position("4k3/8/8/3r4/8/8/8/R3K3 w - - 0 1");
   // Freshly emptied tables answer it at once, with the analysis' record.
   reset_hashtables();
   const int hits0 = pawn_hits;

@@ -37,10 +37,10 @@ TEST(SquareTables, MatchReachOnEmptyBoard) {
     EXPECT_EQ(king_reach_early[s], king_reach_early[flipped]);
   }
   // The shelter table: back-rank corners good, the centre bad.
-  const int early[][2] = {{square_of("a1"), 5}, {square_of("b1"), 6}, {square_of("c1"), -2},
-                          {square_of("e1"), -6}, {square_of("g8"), 6}, {square_of("a7"), -8},
-                          {square_of("b6"), -15}, {square_of("c5"), -25}, {square_of("d4"), -30},
-                          {square_of("f2"), -14}, {square_of("h3"), -10}, {square_of("e7"), -16}};
+  const int early[][2] = {{sq("a1"), 5}, {sq("b1"), 6}, {sq("c1"), -2},
+                          {sq("e1"), -6}, {sq("g8"), 6}, {sq("a7"), -8},
+                          {sq("b6"), -15}, {sq("c5"), -25}, {sq("d4"), -30},
+                          {sq("f2"), -14}, {sq("h3"), -10}, {sq("e7"), -16}};
   for (const auto &e : early) EXPECT_EQ(king_reach_early[e[0]], e[1]) << e[0];
 }
 
@@ -79,7 +79,7 @@ TEST(PiecePlacement, Terms) {
   };
   for (const placement_case &c : cases) {
     SCOPED_TRACE(c.fen);
-    const board b = fen_board(c.fen);
+    const board b = position(c.fen);
     int w = 0, bl = 0;
     eval_pawn_structure(&b, &w, &bl);
     w = bl = 0;

@@ -46,11 +46,9 @@ TEST(EvalSymmetry, LichessPositions) {
   int classified = 0;
   for (const std::string &fen : fens) {
     SCOPED_TRACE(fen);
-    const board b = fen_board(fen.c_str());
-    const std::string mfen = mirrored(fen);
-    const board m = fen_board(mfen.c_str());
-    ASSERT_NE(b.pieces[WHITE][KING], 0u);
-    ASSERT_NE(m.pieces[WHITE][KING], 0u);
+    board b{}, m{};
+    ASSERT_TRUE(try_set_fen_board(&b, fen.c_str()));
+    ASSERT_TRUE(try_set_fen_board(&m, mirrored(fen).c_str()));
 
     // Each position is prepared as a search root before it is evaluated.
     prepare_quietly(&b);

@@ -9,12 +9,10 @@
 
 #include "board/board.h"
 #include "hash/hash.h"
+#include "support/boards.h"
 #include "support/files.h"
 
 namespace hash_test {
-
-// Square index from algebraic text, e.g. "e4".
-inline int sq(const char *name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
 
 // A record holding only the pieces of a FEN placement field (rank 8 first),
 // the castling bytes, the en-passant square and the side to move. Enough for

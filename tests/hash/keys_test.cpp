@@ -124,9 +124,8 @@ TEST(ZobristKeys, FenSetupsDifferingOnlyInSideToMoveShareTheKey) {
       {"8/2k5/8/3pP3/8/8/5K2/8 w - - 0 40", "8/2k5/8/3pP3/8/8/5K2/8 b - - 0 40"},
   };
   for (const auto &pair : pairs) {
-    board w{}, b{};
-    set_fen_board(&w, pair[0]);
-    set_fen_board(&b, pair[1]);
+    const board w = position(pair[0]);
+    const board b = position(pair[1]);
     ASSERT_EQ(w.color_to_move, WHITE) << pair[0];
     ASSERT_EQ(b.color_to_move, BLACK) << pair[1];
     EXPECT_EQ(w.hash_key, b.hash_key) << pair[0];

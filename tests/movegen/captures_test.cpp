@@ -45,10 +45,8 @@ TEST(GenerateCaptures, SameCapturesAsTheFullList) {
   // Every tenth puzzle and all its children, legal or not (a child where the
   // mover left its king en prise exercises the king test).
   for (size_t i = 0; i < fens.size(); i += 10) {
-    board b;
-    std::memset(&b, 0, sizeof b);
-    set_fen_board(&b, fens[i].c_str());
-    ASSERT_NE(b.pieces[WHITE][KING], 0u) << fens[i];
+    board b{};
+    ASSERT_TRUE(try_set_fen_board(&b, fens[i].c_str())) << fens[i];
     expect_same_captures(&b, fens[i].c_str());
     piece_moves list[MAX_PIECE_MOVES];
     int count = 0;

@@ -10,19 +10,11 @@
 #include "movegen/movegen.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "support/boards.h"
 #include "support/files.h"
 #include "support/positions.h"
 
 namespace {
-
-int sq(const char *name) { return ('8' - name[1]) * 8 + (name[0] - 'a'); }
-
-board from_fen(const char *fen) {
-  board b{};
-  set_fen_board(&b, fen);
-  EXPECT_EQ(bitcount(b.pieces[WHITE][KING]), 1) << "not set up: " << fen;
-  return b;
-}
 
 // White pawns on a7 and e7 (black rook on d8), a white pawn on e5 beside
 // a black one on d5 with no en-passant square, kings and rooks at home.
@@ -75,7 +67,7 @@ TEST(CoordinateReader, ReadsTextsIntoMoves) {
   };
   for (const read_case &c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
-    board b = from_fen(c.fen);
+    board b = position(c.fen);
     const board before = b;
     move m{};
     testing::internal::CaptureStdout();
@@ -92,7 +84,7 @@ TEST(CoordinateReader, ReadsTextsIntoMoves) {
 }
 
 TEST(CoordinateReader, LeavesValueUntouched) {
-  board b = from_fen(START_FEN);
+  board b = position(START_FEN);
   move m{};
   m.value = 1234;
   ASSERT_EQ(str2move("b1c3", &b, &m), 1);
@@ -102,7 +94,7 @@ TEST(CoordinateReader, LeavesValueUntouched) {
 // A move from a square without a piece of the side to move is read, but
 // names no move the legality test accepts, and can still be written.
 TEST(CoordinateReader, EmptyOriginGivesMoveTheLegalityTestRefuses) {
-  board b = from_fen(START_FEN);
+  board b = position(START_FEN);
   for (const char *text : {"e4e5", "e7e5", "a3a4", "d8h4", "e8g8"}) {
     SCOPED_TRACE(text);
     move m{};
@@ -119,7 +111,7 @@ TEST(CoordinateReader, EmptyOriginGivesMoveTheLegalityTestRefuses) {
 using CoordinateLog = in_own_directory;
 
 TEST_F(CoordinateLog, MessagesGoToInfoLog) {
-  board b = from_fen(PROMOTION_FEN);
+  board b = position(PROMOTION_FEN);
   move m{};
   testing::internal::CaptureStdout();
   EXPECT_EQ(str2move("a7a8", &b, &m), 0);
@@ -182,7 +174,7 @@ TEST(CoordinateRoundTrip, GeneratedMovesSurviveTextAndBack) {
                           "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R b KQkq - 0 1",
                           "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"}) {
     SCOPED_TRACE(fen);
-    board b = from_fen(fen);
+    board b = position(fen);
     piece_moves list[MAX_PIECE_MOVES];
     int count = 0;
     board work = b;

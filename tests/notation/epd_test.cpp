@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "support/boards.h"
 #include "support/positions.h"
 
 namespace {
@@ -94,12 +95,6 @@ TEST(EpdOperations, BothPassesTable) {
   }
 }
 
-board from_fen(const char *fen) {
-  board b{};
-  set_fen_board(&b, fen);
-  return b;
-}
-
 void expect_same_position(const board &a, const board &b) {
   for (int c = WHITE; c <= BLACK; c++) {
     for (int p = PAWN; p <= KING; p++) EXPECT_EQ(a.pieces[c][p], b.pieces[c][p]);
@@ -136,9 +131,9 @@ TEST(EpdBoard, SetsTheSamePositionAsFen) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.epd);
-    board want = from_fen(c.fen);
+    board want = position(c.fen);
     want.move_number = 0;
-    board b = from_fen("8/8/8/8/8/8/8/K6k w - - 5 40");
+    board b = position("8/8/8/8/8/8/8/K6k w - - 5 40");
     b.depth_credit[WHITE] = 3;
     std::unique_ptr<epd_operations> ops = set_epd_board(&b, c.epd);
     ASSERT_NE(ops, nullptr);
@@ -169,7 +164,7 @@ TEST(EpdBoard, ReadsBothOperationsOfARecord) {
 
 TEST(EpdBoard, PositionWithoutOperationsIsSetAllTheSame) {
   for (const char *line : {"4k3/8/8/8/8/8/8/R3K3 b Q -\r\n", "4k3/8/8/8/8/8/8/R3K3 b Q -"}) {
-    board b = from_fen(START_FEN);
+    board b = position(START_FEN);
     testing::internal::CaptureStdout();
     EXPECT_EQ(set_epd_board(&b, line), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No operations for EPD entry.\n");
@@ -204,7 +199,7 @@ TEST(EpdBoard, RefusedPositionsLeaveBoardUnchanged) {
   };
   for (size_t i = 0; i < std::size(fields); i++) {
     SCOPED_TRACE(fields[i]);
-    board b = from_fen(KIWIPETE_FEN);
+    board b = position(KIWIPETE_FEN);
     const board before = b;
     testing::internal::CaptureStdout();
     EXPECT_EQ(set_epd_board(&b, fields[i].c_str()), nullptr);
@@ -266,7 +261,7 @@ TEST(EpdBoard, SideToMoveAndCounters) {
                {"4k3/8/8/8/8/8/8/4K3 W - - noop;", BLACK},
                {"4k3/8/8/8/8/8/8/4K3 white - - noop;", BLACK}};
   for (const auto &c : cases) {
-    board b = from_fen("4k3/8/8/8/8/8/8/4K3 w - - 37 60");
+    board b = position("4k3/8/8/8/8/8/8/4K3 w - - 37 60");
     b.depth_credit[BLACK] = 5;
     ASSERT_NE(set_epd_board(&b, c.line), nullptr);
     EXPECT_EQ(b.color_to_move, c.color) << c.line;

@@ -8,16 +8,10 @@
 #include "board/board.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
+#include "support/boards.h"
 #include "support/positions.h"
 
 namespace {
-
-board from_fen(const char *fen) {
-  board b{};
-  set_fen_board(&b, fen);
-  EXPECT_EQ(bitcount(b.pieces[WHITE][KING]), 1) << "not set up: " << fen;
-  return b;
-}
 
 constexpr const char *CASTLE_FEN = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 constexpr const char *CASTLE_BLACK_FEN = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
@@ -141,7 +135,7 @@ TEST(SanReader, FormsTable) {
   };
   for (const san_case &c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
-    board b = from_fen(c.fen);
+    board b = position(c.fen);
     char text[32];
     std::strcpy(text, c.text);
     move m{};
@@ -164,7 +158,7 @@ TEST(SanReader, CutsTextInPlace) {
   } cases[] = {{"Nf3+", "Nf3"}, {"Nf3#?", "Nf3"}, {"e4!", "e4"}, {"O-O+", "O-O"},
                {"e8=Q+!", "e8=Q"}, {"Nf3", "Nf3"}};
   for (const auto &c : cases) {
-    board b = from_fen(START_FEN);
+    board b = position(START_FEN);
     char text[16];
     std::strcpy(text, c.text);
     move m{};
@@ -175,7 +169,7 @@ TEST(SanReader, CutsTextInPlace) {
 
 TEST(SanReader, NoMoveWhenSideToMoveHasNone) {
   // Black is stalemated.
-  board b = from_fen("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
+  board b = position("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
   for (const char *t : {"Ka7", "Kb8", "Kxb7"}) {
     char text[8];
     std::strcpy(text, t);

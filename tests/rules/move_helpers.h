@@ -1,6 +1,5 @@
-// Helpers shared by the move generation and rules tests: positions from FEN
-// with a check that the setup took, and moves looked up by their squares
-// among the generated moves.
+// Helpers shared by the move generation and rules tests: moves looked up by
+// their squares among the generated moves, and sets of squares by name.
 #pragma once
 
 #include <bit>
@@ -12,18 +11,7 @@
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
-
-// Square index of a name such as "e4".
-inline int sq(const char *name) { return ('8' - name[1]) * 8 + (name[0] - 'a'); }
-
-// Sets up fen; fails the test when the setup refuses it.
-inline board position(const std::string &fen) {
-  board b;
-  std::memset(&b, 0, sizeof b);
-  set_fen_board(&b, fen.c_str());
-  EXPECT_NE(b.pieces[WHITE][KING], 0u) << "setup refused: " << fen;
-  return b;
-}
+#include "support/boards.h"
 
 // The generated move from text[0..1] to text[2..3]; a fifth letter q, r, b
 // or n picks the promotion piece. Fails the test when no such move exists.
@@ -65,8 +53,7 @@ inline std::string names(uint64_t set) {
   for (; set; set &= set - 1) {
     const int s = std::countr_zero(set);
     if (!out.empty()) out += ' ';
-    out += static_cast<char>('a' + s % 8);
-    out += static_cast<char>('8' - s / 8);
+    out += square_name(s);
   }
   return out;
 }

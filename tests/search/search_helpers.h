@@ -19,15 +19,9 @@
 #include "notation/notation.h"
 #include "rules/rules.h"
 #include "search/search.h"
+#include "support/boards.h"
 #include "support/files.h"
 #include "time/timectrl.h"
-
-inline board position(const char *fen) {
-  board b{};
-  set_fen_board(&b, fen);
-  EXPECT_NE(b.pieces[WHITE][KING], 0u) << "refused FEN: " << fen;
-  return b;
-}
 
 inline std::string move_text(const board &b, const move &m) {
   char text[100];

@@ -62,8 +62,6 @@ int stage_of(const std::vector<handed> &h, const std::string &text) {
 move squares_move(int from, int to) { return move{square[from], square[to], 0, 0, 0}; }
 
 // Square index from a name such as "e4".
-int sq(const char *name) { return (name[0] - 'a') + ('8' - name[1]) * 8; }
-
 const char *const CAPTURE_ORDER = "6k1/8/8/2r1q3/3P4/8/8/4R1K1 w - - 0 1";
 const char *const HANGING_ROOK = "7k/8/4b3/8/2R5/8/8/7K w - - 0 1";
 const char *const DEFENDED_PAWN = "7k/8/4p3/3p4/8/8/8/3Q3K w - - 0 1";
