@@ -1,7 +1,6 @@
-// Board diagram, settings and help text, compared byte for byte.
-#include <sstream>
+// Board diagram and settings, compared byte for byte. (The help text is
+// pinned by the whole-program case for "help" and "?".)
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,50 +95,6 @@ TEST(Display, Settings) {
     testing::internal::CaptureStdout();
     showsettings(&b, c.white, c.black, c.started);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
-  }
-}
-
-TEST(Display, HelpText) {
-  const std::string expected =
-      "\n"
-      "Command:                 Meaning:\n"
-      "\n"
-      "show                      Draw the board\n"
-      "start                     Start a new game\n"
-      "hist                      Show move history\n"
-      "set                       Show settings\n"
-      "testsuite filename.epd    Play a testsuite\n"
-      "play [-d depth] [-t time] Let the engine play a move from the current position\n"
-      "setboard FEN              Set up a position according to a FEN string.\n"
-      "enginewhite               Computer plays white\n"
-      "humanwhite                Human plays white (default)\n"
-      "engineblack               Computer plays black (default)\n"
-      "humanblack                Human plays black\n"
-      "xboard                    Enter xboard mode\n"
-      "\n"
-      "?                         Show help\n"
-      "help                      Show help\n"
-      "quit                      Quit the program\n"
-      "\n"
-      "If you make a move, it should be written in the form\n"
-      "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n";
-  testing::internal::CaptureStdout();
-  showhelp();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, expected);
-
-  // Columns: "Meaning:" is the 26th character of the header, every meaning
-  // starts at the 27th character of its command line.
-  std::istringstream lines(out);
-  std::vector<std::string> all;
-  for (std::string line; std::getline(lines, line);) all.push_back(line);
-  ASSERT_EQ(all.size(), 22u);
-  EXPECT_EQ(all[1].find("Meaning:"), 25u);
-  for (int i = 3; i <= 19; i++) {
-    if (all[i].empty()) continue;
-    ASSERT_GT(all[i].size(), 26u) << all[i];
-    EXPECT_EQ(all[i][25], ' ') << all[i];
-    EXPECT_NE(all[i][26], ' ') << all[i];
   }
 }
 

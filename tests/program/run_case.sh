@@ -65,13 +65,13 @@ if [ "${KEEP_CASE_DIR:-0}" = 1 ]; then
 else
   trap 'rm -rf "$scratch"' EXIT
 fi
-spec_dir=$scratch/case
+case_dir=$scratch/case
 run_dir=$scratch/run
-mkdir -p "$spec_dir" "$run_dir"
+mkdir -p "$case_dir" "$run_dir"
 
-# Split the case into its parts: one file per section in $spec_dir, and a
+# Split the case into its parts: one file per section in $case_dir, and a
 # list of the one-line directives.
-awk -v dir="$spec_dir" -v run="$run_dir" '
+awk -v dir="$case_dir" -v run="$run_dir" '
   function finish() {
     if (out == "") return
     if (raw && n > 0 && lines[n] == "<<noeol>>") { n--; noeol = 1 } else noeol = 0
@@ -114,8 +114,8 @@ awk -v dir="$spec_dir" -v run="$run_dir" '
     else if (seen_section && $0 != "") { print "text outside a section: " $0 > "/dev/stderr"; bad = 1 } }
   END { finish(); close(dir "/directives"); exit bad }
 ' "$case_file" || { echo "FAIL: cannot read case $case_file"; exit 2; }
-touch "$spec_dir/directives"
-[ -f "$spec_dir/stdin" ] || : > "$spec_dir/stdin"
+touch "$case_dir/directives"
+[ -f "$case_dir/stdin" ] || : > "$case_dir/stdin"
 
 expected_status=0
 time_limit=120
@@ -132,7 +132,7 @@ while read -r kind rest; do
         { echo "FAIL: cannot copy $src"; exit 1; }
       ;;
   esac
-done <"$spec_dir/directives"
+done <"$case_dir/directives"
 
 # The run.
 if [ -n "$use_tool" ]; then
@@ -144,8 +144,8 @@ if [ -n "$use_tool" ]; then
 else
   command=("$engine")
 fi
-(cd "$run_dir" && timeout "$time_limit" "${command[@]}" <"$spec_dir/stdin" \
-  >"$spec_dir/actual.stdout" 2>"$spec_dir/actual.stderr")
+(cd "$run_dir" && timeout "$time_limit" "${command[@]}" <"$case_dir/stdin" \
+  >"$case_dir/actual.stdout" 2>"$case_dir/actual.stderr")
 status=$?
 
 # Compares an actual file with an expected text (see the header).
@@ -234,10 +234,10 @@ matches() {
       }
       print noeol > "/dev/stderr"
     }
-  ' "$2" 2>"$spec_dir/noeol" || return 1
+  ' "$2" 2>"$case_dir/noeol" || return 1
   # The last line end: present unless the case says otherwise.
   local want_eol=1
-  [ "$(cat "$spec_dir/noeol")" = 1 ] && want_eol=0
+  [ "$(cat "$case_dir/noeol")" = 1 ] && want_eol=0
   if [ -s "$2" ]; then
     local has_eol
     has_eol=$(tail -c1 "$2" | wc -l)
@@ -263,29 +263,29 @@ report() {
 if [ "$status" != "$expected_status" ]; then
   [ "$status" = 124 ] && echo "timed out after $time_limit s"
   report "exit status $status, expected $expected_status"
-  echo "standard error:"; head -50 "$spec_dir/actual.stderr"
+  echo "standard error:"; head -50 "$case_dir/actual.stderr"
 fi
 
 while read -r kind rest; do
   case $kind in
     compare)
-      if ! matches "$spec_dir/expect.$rest" "$spec_dir/actual.$rest"; then
-        report "standard $rest differs" "$spec_dir/expect.$rest" "$spec_dir/actual.$rest"
+      if ! matches "$case_dir/expect.$rest" "$case_dir/actual.$rest"; then
+        report "standard $rest differs" "$case_dir/expect.$rest" "$case_dir/actual.$rest"
       fi
       ;;
     file)
       read -r number name <<<"$rest"
       if [ ! -f "$run_dir/$name" ]; then
         report "$name was not written"
-      elif ! matches "$spec_dir/expect.$number" "$run_dir/$name"; then
-        report "$name differs" "$spec_dir/expect.$number" "$run_dir/$name"
+      elif ! matches "$case_dir/expect.$number" "$run_dir/$name"; then
+        report "$name differs" "$case_dir/expect.$number" "$run_dir/$name"
       fi
       ;;
     nofile)
       [ -e "$run_dir/$rest" ] && report "$rest exists and should not"
       ;;
   esac
-done <"$spec_dir/directives"
+done <"$case_dir/directives"
 
 if [ "$failed" = 0 ]; then
   echo "PASS: $(basename "$case_file")"
