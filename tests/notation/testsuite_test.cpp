@@ -14,6 +14,7 @@
 #include "notation/notation.h"
 #include "notation/testsuite.h"
 #include "rules/rules.h"
+#include "support/boards.h"
 #include "support/files.h"
 #include "support/positions.h"
 #include "time/timectrl.h"
@@ -149,6 +150,43 @@ TEST_F(Testsuite, FileThatCannotBeOpened) {
   EXPECT_EQ(out, "Opening file no-such-file.epd\nFile could not be opened.\npositions = 0\n");
   for (const char *command : {"testsuite", "testsuite "}) {
     EXPECT_EQ(run_suite(command, &out), std::string("Testsuite: \n") + zero_summary) << command;
+  }
+}
+
+// The reading rules the runner shares with the suite checker: which lines
+// are records, and how an operand names a move.
+TEST(SuiteRules, RecordLinesAndOperands) {
+  EXPECT_FALSE(suite_record_line(""));
+  EXPECT_FALSE(suite_record_line("8/8 \n"));
+  EXPECT_TRUE(suite_record_line("8/8 w\n"));
+  EXPECT_TRUE(suite_record_line("abcdef"));
+
+  const board b = position(std::string(MATE_IN_ONE) + " 0 1");
+  const struct {
+    const char *operand;
+    const char *move;  // nullptr: names no move here
+  } cases[] = {
+      {"Ra8#", "a1a8"},  // SAN with its suffix
+      {"Ra8", "a1a8"},
+      {"a1a8", "a1a8"},   // coordinates, failing SAN
+      {"a1a8+", "a1a8"},  // coordinates after SAN has cut the suffix
+      {"Kf1", "g1f1"},
+      {"a1h8", nullptr},  // well formed, not a move of the rook
+      {"a1g1", nullptr},  // onto its own king
+      {"Qd1", nullptr},   // no such piece
+      {"Rz8", nullptr},
+      {"", nullptr},
+  };
+  for (const auto &c : cases) {
+    move m{};
+    testing::internal::CaptureStdout();
+    const bool read = read_suite_move(c.operand, &b, &m);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(read, c.move != nullptr) << c.operand;
+    if (c.move == nullptr) continue;
+    char text[8];
+    move2str(b.color_to_move, m, text);
+    EXPECT_STREQ(text, c.move) << c.operand;
   }
 }
 
