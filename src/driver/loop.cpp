@@ -53,27 +53,11 @@ std::string read_word(const char **p) {
   return std::string(s, e);
 }
 
-static bool same_position(const board &a, const board &b) {
-  for (int c = 0; c < 2; c++) {
-    for (int p = PAWN; p <= KING; p++)
-      if (a.pieces[c][p] != b.pieces[c][p]) return false;
-    if (a.castling[c] != b.castling[c]) return false;
-  }
-  return a.passant == b.passant && a.moves_left_to_draw == b.moves_left_to_draw &&
-         a.move_number == b.move_number && a.color_to_move == b.color_to_move &&
-         a.hash_key == b.hash_key;
-}
-
 void set_position(loop_state &s, const char *fen) {
-  board before = s.position;
-  set_fen_board(&s.position, fen);
   // A refused FEN leaves the game as it was, its book flag included.
-  if (!same_position(before, s.position)) {
-    s.history_start = s.position.move_number;
-    set_book_game_start(&s.position);
-  } else if (!book_game_from_start) {
-    set_book_game_start(&s.position);
-  }
+  if (!try_set_fen_board(&s.position, fen)) return;
+  s.history_start = s.position.move_number;
+  set_book_game_start(&s.position);
 }
 
 void engine_answers(loop_state &s) {
