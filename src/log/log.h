@@ -16,5 +16,6 @@ void infolog(const char *text);
 // Appends text as it is to "log.testsuite".
 void testsuitelog(const char *text);
 // Appends text, formatted by format (one "%s"), to the log file name; a file
-// that cannot be opened is reported on standard error.
+// that cannot be opened, or a line that cannot be written, is reported on
+// standard error and the line dropped.
 void append_log(const char *name, const char *format, const char *text);

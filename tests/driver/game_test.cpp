@@ -158,6 +158,27 @@ TEST(LogTest, AFileThatCannotBeOpenedIsReportedAndTheLineDropped) {
   for (const char *name : {"log.info", "log.result", "log.testsuite"}) rmdir(name);
 }
 
+TEST(LogTest, AWriteToAFullDiskIsReportedAndTheProgramCarriesOn) {
+  own_directory directory;
+  for (const char *name : {"log.info", "log.result", "log.testsuite"})
+    ASSERT_EQ(symlink("/dev/full", name), 0) << name;
+  testing::internal::CaptureStderr();
+  infolog("lost");
+  resultlog(CHECKMATE, WHITE, HUMAN, ENGINE);
+  testsuitelog("lost\n");
+  // A line longer than the stream's buffer fails at the write itself.
+  testsuitelog(std::string(100000, 'x').c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not write log.info\nCould not write log.result\n"
+            "Could not write log.testsuite\nCould not write log.testsuite\n");
+  // With the disk back the next line is written as usual.
+  std::remove("log.info");
+  testing::internal::CaptureStderr();
+  infolog("kept");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read_file("log.info"), "kept\n");
+}
+
 TEST_F(GameTest, ParsemoveRefusals) {
   struct refusal {
     int mode, game_started;
