@@ -41,6 +41,7 @@ void console_start(loop_state &s) {
   timectrl = TC_SUDDEN_DEATH;
   // Step 4. The game runs and asks the book again
   s.game_started = 1;
+  game_end_announced = 0;
   s.use_book = 1;
   s.history_start = s.position.move_number;
   // Step 5. The engine moves at once when it has the move
@@ -123,6 +124,7 @@ void console_command(loop_state &s, const std::string &line) {
   } else if (prefix(line, "testsuite")) {
     testsuite(&s.position, line.c_str(), s.max_depth);
     s.history_start = s.position.move_number;
+    game_end_announced = 0;
   } else if (prefix(line, "setboard")) {
     set_position(s, argument(line, 9));
     showboard(&s.position);

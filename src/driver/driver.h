@@ -24,6 +24,11 @@ int change_list_size(move **holder, int new_size);
 void showsettings(const board *b, int white, int black, int game_started);
 void showhelp();
 
+// 1 once the end of the current game has been announced and logged; the
+// moves and engine moves that follow in the same game announce nothing
+// more. Cleared when a game begins ("new", a set-up, "start").
+extern int game_end_announced;
+
 // Game history and moves.
 void move2history(board *b, const move *m);
 int parsemove(const char *text, board *b, int *game_started);

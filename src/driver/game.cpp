@@ -17,6 +17,8 @@
 
 int hlistsize = 100;
 move *historik = nullptr;
+// 1 once the current game's end has been announced and logged.
+int game_end_announced = 0;
 
 int change_list_size(move **holder, int new_size) {
   void *grown = std::realloc(*holder, sizeof(move) * (static_cast<size_t>(new_size) + 1));
@@ -88,6 +90,15 @@ static void announce_result(int result, const board *b) {
   }
 }
 
+// The end of the game, announced and written to "log.result" the first time
+// it is reached; moves made after the end repeat neither.
+static void finish_game(int result, const board *b) {
+  if (game_end_announced) return;
+  game_end_announced = 1;
+  announce_result(result, b);
+  resultlog(result, b->color_to_move, white, black);
+}
+
 int parsemove(const char *text, board *b, int *game_started) {
   // Step 1: the text must be a move.
   move m{};
@@ -138,14 +149,12 @@ int parsemove(const char *text, board *b, int *game_started) {
   if (result == REPETITION) {
     // Claimed when the side the engine plays next stands worse than a draw.
     if (eval(b->color_to_move, b) < draw_score()) {
-      announce_result(REPETITION, b);
       *game_started = 0;
-      resultlog(REPETITION, b->color_to_move, white, black);
+      finish_game(REPETITION, b);
     }
   } else if (result != GAME_GOES_ON) {
     *game_started = 0;
-    announce_result(result, b);
-    resultlog(result, b->color_to_move, white, black);
+    finish_game(result, b);
   }
 
   // Step 11.
@@ -153,13 +162,16 @@ int parsemove(const char *text, board *b, int *game_started) {
 }
 
 void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
-  // No move to play (mate or stalemate on the board): say so instead of
-  // searching a position without moves.
+  // No move to play (mate or stalemate on the board): instead of searching a
+  // position without moves, say so unless the game's end has been announced
+  // already. Nothing is logged: the game was logged when it ended, or was
+  // set up already finished.
   if (!has_legal_move(b)) {
     board work = *b;
     int result = in_check(&work) ? CHECKMATE : STALEMATE;
     if (mode == CONSOLE_MODE) *game_started = 0;
-    announce_result(result, b);
+    if (!game_end_announced) announce_result(result, b);
+    game_end_announced = 1;
     return;
   }
 
@@ -202,8 +214,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   int result = game_ended(b);
   if (result != GAME_GOES_ON) {
     if (mode == CONSOLE_MODE) *game_started = 0;
-    announce_result(result, b);
-    resultlog(result, b->color_to_move, white, black);
+    finish_game(result, b);
   }
 }
 

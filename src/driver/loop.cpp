@@ -54,10 +54,12 @@ std::string read_word(const char **p) {
 }
 
 void set_position(loop_state &s, const char *fen) {
-  // A refused FEN leaves the game as it was, its book flag included.
+  // A refused FEN leaves the game as it was, its book flag and its end
+  // included.
   if (!try_set_fen_board(&s.position, fen)) return;
   s.history_start = s.position.move_number;
   set_book_game_start(&s.position);
+  game_end_announced = 0;
 }
 
 void engine_answers(loop_state &s) {

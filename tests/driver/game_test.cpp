@@ -2,6 +2,7 @@
 // moves, run on positions with known outcomes.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +53,7 @@ class GameTest : public ::testing::Test {
     white = HUMAN;
     black = ENGINE;
     post = 0;
+    game_end_announced = 0;
     set_clock_mode(CLOCK_FIXED_TIME);
     set_fixed_thinking_time(2000);
   }
@@ -386,6 +388,7 @@ TEST_F(GameTest, EngineMoveRequestWithoutALegalMoveAnswersWithTheResult) {
   };
   for (const auto &c : cases) {
     mode = c.mode;
+    game_end_announced = 0;
     board b = position(c.fen);
     board before = b;
     int game_started = 1;
@@ -393,11 +396,70 @@ TEST_F(GameTest, EngineMoveRequestWithoutALegalMoveAnswersWithTheResult) {
     log_watch result("log.result");
     testing::internal::CaptureStdout();
     computer_make_move(&b, &game_started, 40, &use_book);
+    // A second request in the same game has nothing more to say.
+    computer_make_move(&b, &game_started, 40, &use_book);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.fen;
     EXPECT_EQ(b.hash_key, before.hash_key);
     EXPECT_EQ(b.move_number, before.move_number);
     EXPECT_EQ(game_started, c.mode == CONSOLE_MODE ? 0 : 1);
     EXPECT_EQ(result.added(), "") << "the game's result was logged when it ended";
+  }
+}
+
+// A game's end is announced and logged once, whatever is played after it.
+TEST_F(GameTest, AGameEndIsAnnouncedAndLoggedOnce) {
+  struct once_case {
+    int mode;
+    const char *fen, *ending;  // the ending move is the engine's when null
+    const char *after[2];      // opponent moves after the end
+    const char *announced;
+  } cases[] = {
+      // The opponent captures the last black piece, then both kings walk.
+      {XBOARD_MODE, "7k/8/8/8/8/8/1r6/K7 w - - 0 1", "a1b2", {"h8g8", "b2c2"},
+       "1/2-1/2 {Insufficient material}\n"},
+      // The engine's only move takes the rook; the game stays on for the
+      // engine in protocol mode, so the opponent's moves reach the game end
+      // test again.
+      {XBOARD_MODE, "7k/8/8/8/8/8/1r6/K7 w - - 0 1", nullptr, {"h8g8", "b2c2"},
+       "1/2-1/2 {Insufficient material}\n"},
+      // Fifty quiet half-moves have been played: every further one is a draw
+      // by the rule too.
+      {XBOARD_MODE, "7k/8/8/8/8/8/8/KQ6 w - - 99 80", "b1c1", {"h8g8", "c1d1"},
+       "1/2-1/2 {50 move rule}\n"},
+  };
+  for (const auto &c : cases) {
+    mode = c.mode;
+    game_end_announced = 0;
+    board b = position(c.fen);
+    int game_started = 1;
+    int use_book = 0;
+    log_watch result("log.result");
+    testing::internal::CaptureStdout();
+    if (c.ending != nullptr)
+      parsemove(c.ending, &b, &game_started);
+    else
+      computer_make_move(&b, &game_started, 3, &use_book);
+    std::string first = testing::internal::GetCapturedStdout();
+    ASSERT_GE(first.size(), std::strlen(c.announced)) << c.fen;
+    EXPECT_EQ(first.substr(first.size() - std::strlen(c.announced)), c.announced) << c.fen;
+    EXPECT_EQ(game_end_announced, 1);
+
+    // Moves after the end are taken, and an engine move is still played on
+    // request; none of them announces or logs the end again.
+    testing::internal::CaptureStdout();
+    for (const char *text : c.after) {
+      int before = b.move_number;
+      parsemove(text, &b, &game_started);
+      EXPECT_EQ(b.move_number, before + 1) << text;
+      EXPECT_EQ(game_started, 0) << "the game is over: the engine does not answer";
+    }
+    int before = b.move_number;
+    game_started = 1;
+    computer_make_move(&b, &game_started, 3, &use_book);
+    EXPECT_EQ(b.move_number, before + 1);
+    std::string later = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(later.find("1/2-1/2"), std::string::npos) << later;
+    EXPECT_EQ(result.added(), c.announced) << c.fen;
   }
 }
 
