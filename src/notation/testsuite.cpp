@@ -3,6 +3,7 @@
 // moves. Verdicts and a summary go to "log.testsuite".
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,7 +150,13 @@ void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
 
 }  // namespace
 
-bool suite_record_line(const std::string &line) { return line.size() > 5; }
+bool suite_record_line(const std::string &line) {
+  // A carriage return before the line feed belongs to the line end, which
+  // counts as one character.
+  size_t length = line.size();
+  if (length >= 2 && line.compare(length - 2, 2, "\r\n") == 0) length--;
+  return length > 5;
+}
 
 bool read_suite_move(const std::string &operand, const board *b, move *m) {
   // SAN cuts the copy at its first "+!?#"; the coordinate reader gets the
@@ -157,9 +164,10 @@ bool read_suite_move(const std::string &operand, const board *b, move *m) {
   std::vector<char> text(operand.begin(), operand.end());
   text.push_back('\0');
   if (san2move(text.data(), b, m)) return true;
-  // A coordinate move must also be legal here, or it names no move of this
-  // position.
-  return str2move(text.data(), b, m) && legal_move(*m, b);
+  // A coordinate move is taken as written, legal or not, when a piece of the
+  // side to move stands on its origin: it then names a move that can only
+  // fail to match the engine's, and the next operand is still compared.
+  return str2move(text.data(), b, m) && m->piece >= PAWN;
 }
 
 void testsuite(board *b, const char *line, int depth) {
@@ -181,8 +189,12 @@ void testsuite(board *b, const char *line, int depth) {
   book_game_from_start = 0;
 
   suite_counts n;
-  std::ifstream file(name);
-  if (!file) {
+  // A directory is no suite; any other file that opens is read.
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(name, ignored);
+  std::ifstream file;
+  if (!std::filesystem::is_directory(status)) file.open(name);
+  if (!file.is_open()) {
     // Step 3.
     std::printf("File could not be opened.\n");
     testsuitelog("File could not be opened.\n");
@@ -191,21 +203,31 @@ void testsuite(board *b, const char *line, int depth) {
     return;
   }
 
-  // The run reads the file as it was when opened: the runner's own log
-  // lines must not become records of the same run (a suite read from
-  // "log.info" or "log.testsuite" would otherwise never end). Streams that
-  // have no size (pipes) are read to their end.
-  file.seekg(0, std::ios::end);
-  const std::streamoff size_at_open = file.tellg();
-  file.clear();
-  file.seekg(0, std::ios::beg);
+  // The run reads a regular file as it was when opened: the runner's own
+  // log lines must not become records of the same run (a suite read from
+  // "log.info" or "log.testsuite" would otherwise never end). A pipe or a
+  // FIFO has no size and cannot be rewound: it is read once, to its end.
+  std::streamoff size_at_open = -1;
+  if (std::filesystem::is_regular_file(status)) {
+    file.seekg(0, std::ios::end);
+    size_at_open = file.tellg();
+    file.clear();
+    file.seekg(0, std::ios::beg);
+  }
   std::streamoff consumed = 0;
 
-  // Step 4: one record per line, of any length.
+  // Step 4: one record per line, of any length. A carriage return before
+  // the line feed, or at the very end, belongs to the line end, so a file
+  // with CRLF line ends reads as the same file with LF ones.
   std::string line_read;
   while ((size_at_open < 0 || consumed < size_at_open) && std::getline(file, line_read)) {
     consumed += static_cast<std::streamoff>(line_read.size()) + 1;
-    if (!file.eof()) line_read.push_back('\n');
+    bool line_end = !file.eof();
+    if (!line_read.empty() && line_read.back() == '\r') {
+      line_read.pop_back();
+      line_end = true;
+    }
+    if (line_end) line_read.push_back('\n');
     if (!suite_record_line(line_read)) continue;
     run_record(b, line_read, depth, &n);
   }

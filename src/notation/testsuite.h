@@ -10,10 +10,11 @@
 void testsuite(board *b, const char *line, int depth);
 // The runner's reading rules, shared with the tools that check a suite.
 // A line read from a suite file (its line end included, when it had one)
-// is a record when it holds more than five characters; shorter ones are
-// skipped without being counted.
+// is a record when it holds more than five characters, a line end of CR LF
+// counting as one; shorter ones are skipped without being counted.
 bool suite_record_line(const std::string &line);
 // Reads a "bm" or "am" operand in the position: SAN first, coordinate
-// notation failing that, where the move must also be legal. False when it
-// names no move of the position.
+// notation failing that, where a piece of the side to move must stand on
+// the origin (the move itself may be illegal: it then matches no engine
+// move). False when it names no move of the position.
 bool read_suite_move(const std::string &operand, const board *b, move *m);

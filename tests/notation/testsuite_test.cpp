@@ -4,10 +4,17 @@
 // and their verdicts fixed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "board/board.h"
 #include "notation/book.h"
@@ -58,6 +65,12 @@ TEST_F(Testsuite, VerdictsAndSummary) {
       record("bm a1a8; id \"coordinates\";") +
       record("bm Qz9; id \"bad move\";") +
       record("bm Kh1 Rz8 Ra8; id \"bad second\";") +
+      // No white piece on a2: the operand names no move of the position.
+      record("bm a2a3 Ra8; id \"empty origin\";") +
+      // The king may not step into the queen's reach, but the illegal
+      // operand is read and compared; the capture after it matches.
+      "7k/8/8/8/8/8/6q1/7K w - - bm h1h2 h1g2; id \"illegal first\";\r\n"
+      "7k/8/8/8/8/8/6q1/7K w - - am h1h2; id \"illegal avoided\";\r\n" +
       record("bm; id \"empty bm\";") +
       record("am; id \"empty am\";") +
       record("c0 \"no moves\"; id \"no verdict\";") +
@@ -69,8 +82,9 @@ TEST_F(Testsuite, VerdictsAndSummary) {
       "k7/2Q5/1K6/8/8/8/8/8 b - - bm Ka7; id \"stalemate\";\r\n" +
       record("bm Ra8#") +
       "\r\n"
-      "abc\r\n"      // five characters with the line end: no record
-      "abcd\r\n"     // six: a record that cannot be read
+      "abc\r\n"
+      "abcd\r\n"     // four characters and the line end: no record
+      "abcde\r\n"    // five: a record that cannot be read
       "abcdef\r\n" +
       std::string(MATE_IN_ONE) + " bm Ra8#; id \"last line\";";
   write_file("fixture.epd", file);
@@ -90,6 +104,9 @@ TEST_F(Testsuite, VerdictsAndSummary) {
             "coordinates: Solved.\n"
             "bad move: Unparsable move.\n"
             "bad second: Unparsable move.\n"
+            "empty origin: Unparsable move.\n"
+            "illegal first: Solved.\n"
+            "illegal avoided: Solved.\n"
             "empty bm: Unsolved.\n"
             "empty am: Solved.\n"
             "no verdict: No move operations found.\n"
@@ -104,17 +121,20 @@ TEST_F(Testsuite, VerdictsAndSummary) {
             "EPD entry not parsable.\n"
             "last line: Solved.\n"
             "\nSummary:\n--------\n"
-            "Total positions: 24\n"
-            "Solved positions: 11\n"
+            "Total positions: 27\n"
+            "Solved positions: 13\n"
             "Unsolved positions: 4\n"
-            "Parse errors: 6\n"
+            "Parse errors: 7\n"
             "---------------------------------------------\n\n\n");
   EXPECT_NE(out.find("Opening file fixture.epd\n"), std::string::npos);
   EXPECT_NE(out.find("Best move according to search: a1a8\n"), std::string::npos);
   EXPECT_NE(out.find("Best move according to epd: g1h1\n"), std::string::npos);
   EXPECT_NE(out.find("Avoid move according to epd: a1a8\n"), std::string::npos);
-  EXPECT_NE(out.find("EPD entry not parsable (abcdef\r\n).\n"), std::string::npos);
-  EXPECT_NE(out.find("positions = 24\n"), std::string::npos);
+  EXPECT_NE(out.find("Best move according to epd: h1h2\nBest move according to epd: h1g2\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("Avoid move according to epd: h1h2\n"), std::string::npos);
+  EXPECT_NE(out.find("EPD entry not parsable (abcdef\n).\n"), std::string::npos);
+  EXPECT_NE(out.find("positions = 27\n"), std::string::npos);
 
   // The clock stays in the fixed mode of the run.
   EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
@@ -148,6 +168,11 @@ TEST_F(Testsuite, FileThatCannotBeOpened) {
   EXPECT_EQ(run_suite("testsuite no-such-file.epd", &out),
             std::string("Testsuite: no-such-file.epd\n") + zero_summary);
   EXPECT_EQ(out, "Opening file no-such-file.epd\nFile could not be opened.\npositions = 0\n");
+  // A directory opens for reading on some systems, but holds no lines.
+  ASSERT_EQ(mkdir("suite.dir", 0755), 0);
+  EXPECT_EQ(run_suite("testsuite suite.dir", &out),
+            std::string("Testsuite: suite.dir\n") + zero_summary);
+  EXPECT_EQ(out, "Opening file suite.dir\nFile could not be opened.\npositions = 0\n");
   for (const char *command : {"testsuite", "testsuite "}) {
     EXPECT_EQ(run_suite(command, &out), std::string("Testsuite: \n") + zero_summary) << command;
   }
@@ -160,6 +185,9 @@ TEST(SuiteRules, RecordLinesAndOperands) {
   EXPECT_FALSE(suite_record_line("8/8 \n"));
   EXPECT_TRUE(suite_record_line("8/8 w\n"));
   EXPECT_TRUE(suite_record_line("abcdef"));
+  // CR LF is one line end.
+  EXPECT_FALSE(suite_record_line("abcd\r\n"));
+  EXPECT_TRUE(suite_record_line("abcde\r\n"));
 
   const board b = position(std::string(MATE_IN_ONE) + " 0 1");
   const struct {
@@ -171,8 +199,12 @@ TEST(SuiteRules, RecordLinesAndOperands) {
       {"a1a8", "a1a8"},   // coordinates, failing SAN
       {"a1a8+", "a1a8"},  // coordinates after SAN has cut the suffix
       {"Kf1", "g1f1"},
-      {"a1h8", nullptr},  // well formed, not a move of the rook
-      {"a1g1", nullptr},  // onto its own king
+      // Coordinates with a white piece on the origin are read even when
+      // the move is illegal, so that they are compared.
+      {"a1h8", "a1h8"},  // not a move of the rook
+      {"a1g1", "a1g1"},  // onto its own king
+      {"a2a3", nullptr},  // nothing on the origin
+      {"g8h8", nullptr},  // a black piece on the origin
       {"Qd1", nullptr},   // no such piece
       {"Rz8", nullptr},
       {"", nullptr},
@@ -188,6 +220,95 @@ TEST(SuiteRules, RecordLinesAndOperands) {
     move2str(b.color_to_move, m, text);
     EXPECT_STREQ(text, c.move) << c.operand;
   }
+}
+
+// The runner's own lines of its output, without the board diagrams and the
+// search statistics (which depend on what earlier searches left in the
+// tables).
+std::string runner_lines(const std::string &out) {
+  static const char *const prefixes[] = {
+      "Opening file",          "Thinking...",  "Best move according", "Avoid move according",
+      "EPD entry not parsable", "No operations", "No legal move",       "positions = "};
+  std::istringstream in(out);
+  std::string kept, line;
+  while (std::getline(in, line))
+    for (const char *p : prefixes)
+      if (line.rfind(p, 0) == 0) {
+        kept += line + "\n";
+        break;
+      }
+  return kept;
+}
+
+// The same records with LF and with CRLF line ends give the same run: the
+// carriage return belongs to the line end.
+TEST_F(Testsuite, CrlfAndLfLineEndsReadAlike) {
+  const std::vector<std::string> lines = {
+      std::string(MATE_IN_ONE) + " bm Ra8#; id \"mate\";",
+      "abcd",   // four characters: no record
+      "abcde",  // a record that cannot be read
+      std::string(MATE_IN_ONE) + " am Ra8; id \"avoid\";",
+      "",
+      std::string(MATE_IN_ONE),  // no operations
+      std::string(MATE_IN_ONE) + " bm Kh1; id \"last\";",
+  };
+  std::string runs[2], outs[2];
+  for (int crlf = 0; crlf < 2; crlf++) {
+    std::string text;
+    for (const std::string &l : lines) text += l + (crlf ? "\r\n" : "\n");
+    write_file("ends.epd", text);
+    runs[crlf] = run_suite("testsuite ends.epd", &outs[crlf]);
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runner_lines(outs[1]), runner_lines(outs[0]));
+  EXPECT_NE(runs[0].find("Total positions: 5\n"), std::string::npos) << runs[0];
+  EXPECT_NE(outs[0].find("EPD entry not parsable (abcde\n).\n"), std::string::npos);
+
+  // A carriage return at the very end of the file is a line end too.
+  write_file("ends.epd", std::string(MATE_IN_ONE) + " bm Ra8#; id \"mate\";\r");
+  EXPECT_NE(run_suite("testsuite ends.epd", &outs[0]).find("mate: Solved.\n"), std::string::npos);
+}
+
+// A suite that cannot be rewound, an anonymous pipe ("/dev/fd/N") or a named
+// FIFO, is read once to its end.
+TEST_F(Testsuite, PipeAndFifoAreReadToTheirEnd) {
+  const std::string text = record("bm Ra8#; id \"one\";") + record("bm Kh1; id \"two\";") +
+                           std::string(MATE_IN_ONE) + " am Ra8#; id \"three\";";
+  const std::string expected =
+      "one: Solved.\n"
+      "two: Unsolved.\n"
+      "three: Unsolved.\n"
+      "\nSummary:\n--------\n"
+      "Total positions: 3\n"
+      "Solved positions: 1\n"
+      "Unsolved positions: 2\n"
+      "---------------------------------------------\n\n\n";
+  std::string out;
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fds[1]);
+  const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+  EXPECT_EQ(run_suite(("testsuite " + name).c_str(), &out), "Testsuite: " + name + "\n" + expected);
+  EXPECT_NE(out.find("positions = 3\n"), std::string::npos);
+  close(fds[0]);
+
+  // The writer waits for the runner to open the FIFO, writes and closes it.
+  ASSERT_EQ(mkfifo("suite.fifo", 0600), 0);
+  void (*old_pipe_handler)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&text] {
+    int fd = open("suite.fifo", O_WRONLY);
+    if (fd < 0) return;
+    (void)!write(fd, text.data(), text.size());
+    close(fd);
+  });
+  EXPECT_EQ(run_suite("testsuite suite.fifo", &out), "Testsuite: suite.fifo\n" + expected);
+  // Should the runner not have opened the FIFO, this open lets the writer go.
+  int release = open("suite.fifo", O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) close(release);
+  std::signal(SIGPIPE, old_pipe_handler);
 }
 
 }  // namespace
