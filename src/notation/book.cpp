@@ -2,7 +2,9 @@
 // consecutive four-character coordinate moves (e2e4e7e5g1f3...). The engine
 // plays the next move of a line, chosen at random among the lines that
 // begin with the moves of the game so far.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 int book_game_from_start = 1;
 
 // The line buffer of an entry holds 199 characters; longer entries are
-// read whole and passed over.
+// read to their end and passed over.
 static constexpr size_t MAX_BOOK_ENTRY = 199;
 
 // The set of two squares (the same square twice gives one).
@@ -49,6 +51,35 @@ static bool entry_fits(const std::string &entry, int move_number) {
   return true;
 }
 
+// Opens the book for reading. Only a regular file is a book: a directory
+// holds no entries, a FIFO would block the engine at its move and a device
+// such as /dev/zero never ends.
+static bool open_book(const char *name, std::ifstream *file) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(name, ignored)) return false;
+  file->open(name);
+  return file->is_open();
+}
+
+// Reads the next white-space-delimited entry; false at the end of the file.
+// An entry longer than the line buffer is read to its end but kept only up
+// to one character beyond the buffer, too long to fit any game, so the
+// memory used stays the same whatever the file holds. A carriage return is
+// white space like the line feed after it.
+static bool read_entry(std::istream &in, std::string *entry) {
+  using traits = std::istream::traits_type;
+  std::streambuf *buf = in.rdbuf();
+  entry->clear();
+  traits::int_type c = buf->sbumpc();
+  while (!traits::eq_int_type(c, traits::eof()) && std::isspace(c)) c = buf->sbumpc();
+  if (traits::eq_int_type(c, traits::eof())) return false;
+  do {
+    if (entry->size() <= MAX_BOOK_ENTRY) entry->push_back(traits::to_char_type(c));
+    c = buf->sbumpc();
+  } while (!traits::eq_int_type(c, traits::eof()) && !std::isspace(c));
+  return true;
+}
+
 int bookmove(int *use_book, const board *b, move *m) {
   // Lines start at the start position, so the book has nothing to say about
   // a game that began elsewhere, or whose history is not there.
@@ -59,8 +90,8 @@ int bookmove(int *use_book, const board *b, move *m) {
   }
 
   // Step 1.
-  std::ifstream file("openings.bok");
-  if (!file) {
+  std::ifstream file;
+  if (!open_book("openings.bok", &file)) {
     infolog("Could not open book file.");
     std::fprintf(stderr, "Could not open book file.\n");
     *use_book = 0;
@@ -71,7 +102,7 @@ int bookmove(int *use_book, const board *b, move *m) {
   // entries actually read take part.
   std::vector<std::string> fitting;
   std::string entry;
-  for (int i = 0; i < BOOK_ENTRIES && file >> entry; i++)
+  for (int i = 0; i < BOOK_ENTRIES && read_entry(file, &entry); i++)
     if (entry_fits(entry, b->move_number)) fitting.push_back(entry);
   file.close();
 

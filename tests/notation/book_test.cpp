@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "board/board.h"
 #include "driver/driver.h"
 #include "notation/book.h"
@@ -96,6 +100,19 @@ TEST_F(Book, FirstMoveComesFromEveryEntry) {
   EXPECT_GT(seen["d2d4"], 120);
 }
 
+TEST_F(Book, CrlfLineEndsAndOtherWhiteSpaceSeparateEntries) {
+  {
+    std::ofstream out("openings.bok", std::ios::binary);
+    out << "e2e4e7e5\r\n\r\n  d2d4d7d5\t\r\nc2c4e7e5\r";
+  }
+  int refusals = 0;
+  counts seen = ask(game_after({}), 300, &refusals);
+  EXPECT_EQ(refusals, 0);
+  EXPECT_EQ(keys(seen), (std::set<std::string>{"c2c4", "d2d4", "e2e4"}));
+  seen = ask(game_after({"c2c4"}), 10, &refusals);
+  EXPECT_EQ(keys(seen), (std::set<std::string>{"e7e5"}));
+}
+
 TEST_F(Book, OnlyEntriesContinuingTheGameFit) {
   write_book({"e2e4e7e5g1f3", "d2d4d7d5", "e2e4c7c5", "e2e4", "e2e3e7e5", "c2c4e7e5"});
   int refusals = 0;
@@ -137,6 +154,65 @@ TEST_F(Book, MissingFile) {
   std::string line;
   std::getline(log, line);
   EXPECT_EQ(line, "Could not open book file.");
+}
+
+// Only a regular file is a book: a directory, a FIFO (which would block at
+// the first move) and a device that never ends are reported as a book that
+// could not be opened.
+TEST_F(Book, OnlyARegularFileIsABook) {
+  const struct {
+    const char *what;
+    bool (*make)();
+  } cases[] = {
+      {"directory", [] { return fs::create_directory("openings.bok"); }},
+      {"FIFO", [] { return mkfifo("openings.bok", 0600) == 0; }},
+      {"/dev/zero", [] { return symlink("/dev/zero", "openings.bok") == 0; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("openings.bok");
+    std::remove("log.info");
+    ASSERT_TRUE(c.make());
+    board b = game_after({});
+    int use_book = 1;
+    move m{};
+    testing::internal::CaptureStderr();
+    // Should the book wait for a writer or read on forever, the test ends
+    // here instead of hanging.
+    alarm(60);
+    EXPECT_EQ(bookmove(&use_book, &b, &m), 0);
+    alarm(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open book file.\n");
+    EXPECT_EQ(use_book, 0);
+    EXPECT_EQ(read_file("log.info"), "Could not open book file.\n");
+  }
+  fs::remove_all("openings.bok");
+}
+
+// A run of bytes without white space, however long, costs the book no
+// memory: the entry is read to its end and passed over.
+TEST_F(Book, AnEntryOfAnyLengthIsPassedOverInBoundedMemory) {
+  constexpr long long LONG_ENTRY = 32LL << 20;
+  {
+    std::ofstream out("openings.bok", std::ios::binary);
+    out << "d2d4d7d5\r\n";
+  }
+  // A hole of zero bytes, then an entry that fits.
+  fs::resize_file("openings.bok", static_cast<uintmax_t>(LONG_ENTRY));
+  {
+    std::ofstream out("openings.bok", std::ios::binary | std::ios::app);
+    out << "\r\ne2e4e7e5\r\n";
+  }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  int refusals = 0;
+  counts seen = ask(game_after({}), 1, &refusals);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(refusals, 0);
+  EXPECT_TRUE(seen.count("d2d4") == 1 || seen.count("e2e4") == 1);
+  // The peak memory of the process (in kilobytes) grew by far less than the
+  // entry's size.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10);
 }
 
 // An entry the book cannot play gives no move; the engine searches.
