@@ -63,7 +63,7 @@ bool parse_depth(const char *text, int *depth) {
 }
 
 // Divide: every legal root move with the count below it.
-uint64_t divide(board *b, int depth) {
+uint64_t divide(const board *b, int depth) {
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   generate_moves(b, list, &count);

@@ -167,8 +167,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   // already. Nothing is logged: the game was logged when it ended, or was
   // set up already finished.
   if (!has_legal_move(b)) {
-    board work = *b;
-    int result = in_check(&work) ? CHECKMATE : STALEMATE;
+    int result = in_check(b) ? CHECKMATE : STALEMATE;
     if (mode == CONSOLE_MODE) *game_started = 0;
     if (!game_end_announced) announce_result(result, b);
     game_end_announced = 1;

@@ -100,9 +100,8 @@ int get_number_of_defenders(const board *b, int color, uint64_t target) {
   return n;
 }
 
-// The king of the side to move is looked up from its own square; the board
-// is only read, so color_to_move is as it was on return.
-int in_check(board *b) {
+// The king of the side to move is looked up from its own square.
+int in_check(const board *b) {
   const int side = b->color_to_move;
   const uint64_t king = b->pieces[side][KING];
   if (!king) return 0;

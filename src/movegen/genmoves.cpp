@@ -157,14 +157,14 @@ uint64_t generate_NWdiag_moves(const board *b, int sq) {
   return diagNW_attacks(b, sq) & ~b->all_pieces[b->color_to_move];
 }
 
-// The board is not written: the attack tests look at the crossed squares
-// directly instead of moving the king bitboard there.
-uint64_t generate_kingmoves(board *b, int sq) {
+// The attack tests look at the crossed squares directly instead of moving
+// the king bitboard there, so the board is never written.
+uint64_t generate_kingmoves(const board *b, int sq) {
   const int side = b->color_to_move;
   return (attack.king[sq] & ~b->all_pieces[side]) | castling_destinations(b, side);
 }
 
-int generate_moves(board *b, piece_moves *list, int *count) {
+int generate_moves(const board *b, piece_moves *list, int *count) {
   const int side = b->color_to_move;
   const uint64_t own = b->all_pieces[side];
   const uint64_t enemy_king = b->pieces[1 - side][KING];

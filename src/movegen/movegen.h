@@ -30,12 +30,12 @@ uint64_t generate_horizontal_moves(const board *b, int sq);
 uint64_t generate_vertical_moves(const board *b, int sq);
 uint64_t generate_NEdiag_moves(const board *b, int sq);
 uint64_t generate_NWdiag_moves(const board *b, int sq);
-// Includes the castling destinations; the board is only read.
-uint64_t generate_kingmoves(board *b, int sq);
+// Includes the castling destinations.
+uint64_t generate_kingmoves(const board *b, int sq);
 
 // Fills list (room for MAX_PIECE_MOVES) and *count; returns -1 when a piece
 // of the side to move can capture the opponent's king, else 0.
-int generate_moves(board *b, piece_moves *list, int *count);
+int generate_moves(const board *b, piece_moves *list, int *count);
 // The captures of generate_moves only: the same entries in the same order,
 // each with its targets cut down to the opponent's pieces, and entries left
 // without targets dropped; the same result. Enough wherever only captures
@@ -58,15 +58,15 @@ int get_othermove_movetype(const board *b, uint64_t to);
 // Attack analysis.
 uint64_t get_defending_squares(const board *b, int color);
 int get_number_of_defenders(const board *b, int color, uint64_t target);
-// 1 when the king of the side to move is attacked; the board is only read.
-int in_check(board *b);
+// 1 when the king of the side to move is attacked.
+int in_check(const board *b);
 // 1 when a piece of colour by attacks square sq with the occupancy as it
 // stands (the square's own content does not matter).
 int square_attacked(const board *b, int sq, int by);
 
 // Staged selectors.
-int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
+int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
                   int *tt_result, move *tt_move, killer_entry *killer, move *out, int *stage,
                   int iteration_depth, int depth);
-int get_next_quiet_move(board *b, piece_moves *list, int count, move *out, int *stage);
-int get_next_root_move(board *b, move *root_list, int count, int *stage, int *searched);
+int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage);
+int get_next_root_move(const board *b, move *root_list, int count, int *stage, int *searched);

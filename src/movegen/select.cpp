@@ -130,7 +130,7 @@ inline int victim_kind(const board *b, int opponent, uint64_t t) {
 
 }  // namespace
 
-int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move *ref_move, int *tt_result,
+int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move, int *tt_result,
                   move *tt_move, killer_entry *killer, move *out, int *stage, int iteration_depth, int depth) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
@@ -221,7 +221,7 @@ int get_next_move(board *b, piece_moves *list, int count, int *ref_result, move 
   }
 }
 
-int get_next_quiet_move(board *b, piece_moves *list, int count, move *out, int *stage) {
+int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
   for (;;) {
@@ -244,7 +244,7 @@ int get_next_quiet_move(board *b, piece_moves *list, int count, move *out, int *
   }
 }
 
-int get_next_root_move(board *b, move *root_list, int count, int *stage, int *searched) {
+int get_next_root_move(const board *b, move *root_list, int count, int *stage, int *searched) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
   for (;;) {

@@ -164,11 +164,10 @@ int san2move(char *text, const board *b, move *m) {
   if (s.to_file < 0 || s.to_file > 7 || s.to_row < 0 || s.to_row > 7) return 0;
   if (s.from_file < -1 || s.from_file > 7 || s.from_row < -1 || s.from_row > 7) return 0;
 
-  // Step 6: the generator writes the board for a moment, so it gets a copy.
-  board work = *b;
+  // Step 6: the moves of the position.
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
-  generate_moves(&work, list, &count);
+  generate_moves(b, list, &count);
   if (count == 0) return 0;
 
   // Step 7: the first fitting legal candidate in generator order.

@@ -37,14 +37,14 @@ bool insufficient_material(const board *b) {
 
 // True when some move of the generated list leaves the mover's king safe;
 // stops at the first.
-bool any_legal_move(const board *work, const piece_moves *list, int count) {
+bool any_legal_move(const board *b, const piece_moves *list, int count) {
   for (int i = 0; i < count; ++i) {
     const int from = std::countr_zero(list[i].from_square);
     for (uint64_t t = list[i].targets; t; t &= t - 1) {
       const uint64_t to = t & (~t + 1);
-      const move m{list[i].from_square, to, list[i].piece, get_movetype(work, from, list[i].piece, to), 0};
+      const move m{list[i].from_square, to, list[i].piece, get_movetype(b, from, list[i].piece, to), 0};
       board child;
-      if (leaves_king_safe(work, m, &child)) return true;
+      if (leaves_king_safe(b, m, &child)) return true;
     }
   }
   return false;
@@ -53,11 +53,10 @@ bool any_legal_move(const board *work, const piece_moves *list, int count) {
 }  // namespace
 
 int has_legal_move(const board *b) {
-  board work = *b;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
-  generate_moves(&work, list, &count);
-  return any_legal_move(&work, list, count) ? 1 : 0;
+  generate_moves(b, list, &count);
+  return any_legal_move(b, list, count) ? 1 : 0;
 }
 
 int legal_move(move m, const board *b) {
@@ -66,10 +65,9 @@ int legal_move(move m, const board *b) {
   if (q.type & PROMOTION_MASK) q.type = (q.type & ~PROMOTION_MASK) | QUEEN_PROMOTION;
 
   // Step 2.
-  board work = *b;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
-  generate_moves(&work, list, &count);
+  generate_moves(b, list, &count);
 
   // Steps 3 and 4: each origin has one entry, so the pair is found by its
   // origin and target; its piece and type must match too.
@@ -77,9 +75,9 @@ int legal_move(move m, const board *b) {
     if (list[i].from_square != q.from_square) continue;
     if (!q.to_square || (q.to_square & (q.to_square - 1)) || !(list[i].targets & q.to_square)) return 0;
     if (list[i].piece != q.piece) return 0;
-    if (get_movetype(&work, std::countr_zero(q.from_square), q.piece, q.to_square) != q.type) return 0;
+    if (get_movetype(b, std::countr_zero(q.from_square), q.piece, q.to_square) != q.type) return 0;
     board child;
-    return leaves_king_safe(&work, q, &child) ? 1 : 0;
+    return leaves_king_safe(b, q, &child) ? 1 : 0;
   }
   return 0;
 }
@@ -89,24 +87,23 @@ int game_ended(const board *b) {
   if (insufficient_material(b)) return INSUFFICIENT_MATERIAL;
 
   // Step 2.
-  board work = *b;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
-  if (generate_moves(&work, list, &count) != 0) {
+  if (generate_moves(b, list, &count) != 0) {
     infolog("ERROR! ILLEGAL POSITION!");
     std::printf("ERROR! ILLEGAL POSITION!\n");
     std::exit(1);
   }
 
   // Step 3: stop at the first legal move.
-  if (any_legal_move(&work, list, count)) {
+  if (any_legal_move(b, list, count)) {
     if (b->moves_left_to_draw <= 0) return FIFTY_MOVE_RULE;
     if (get_repetitions(b) >= 3) return REPETITION;
     return GAME_GOES_ON;
   }
 
   // Step 4.
-  return in_check(&work) ? CHECKMATE : STALEMATE;
+  return in_check(b) ? CHECKMATE : STALEMATE;
 }
 
 namespace {
@@ -138,7 +135,7 @@ inline uint64_t sole_blockers(const board *b, int k, uint64_t line, uint64_t sli
   return blockers;
 }
 
-inline king_lines lines_to_king(board *b) {
+inline king_lines lines_to_king(const board *b) {
   const int side = b->color_to_move;
   const uint64_t king = b->pieces[side][KING];
   if (!king || in_check(b)) return {~uint64_t{0}, true};
@@ -159,7 +156,7 @@ inline bool needs_test(const king_lines &lines, const move &m) {
 // The number of legal moves of a generated list: the moves that cannot
 // uncover the king are counted by their destination sets (a promotion four
 // times), the others made and tested one by one.
-uint64_t count_legal_moves(board *b, const piece_moves *list, int count) {
+uint64_t count_legal_moves(const board *b, const piece_moves *list, int count) {
   const king_lines lines = lines_to_king(b);
   const uint64_t last_rank = pawn_lastrow[b->color_to_move];
   const uint64_t passant = b->passant != 0 ? square[b->passant] : 0;
@@ -203,7 +200,7 @@ uint64_t count_legal_moves(board *b, const piece_moves *list, int count) {
 
 }  // namespace
 
-uint64_t perft(board *b, int depth) {
+uint64_t perft(const board *b, int depth) {
   if (depth <= 0) return 1;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;

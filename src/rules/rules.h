@@ -34,9 +34,8 @@ int has_legal_move(const board *b);
 int game_ended(const board *b);
 
 // The number of legal move sequences of depth plies from *b (1 at depth 0),
-// each promotion counted once per piece it can become. The board is
-// returned unchanged.
-uint64_t perft(board *b, int depth);
+// each promotion counted once per piece it can become.
+uint64_t perft(const board *b, int depth);
 
 // Position setup. The keys and the check test of the set-up come from the
 // hash and move-generation subsystems, so it lives above them.

@@ -57,7 +57,7 @@ inline uint64_t null_move_key(const board *b) {
 
 }  // namespace
 
-int quiescence(board *b, int color, int node_type, int alpha, int beta) {
+int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   piece_moves list[MAX_PIECE_MOVES];
   int count;
   // The evaluation's pawn probe comes after the generation; start loading
@@ -105,7 +105,7 @@ int quiescence(board *b, int color, int node_type, int alpha, int beta) {
   return best;
 }
 
-int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth, int iteration_depth,
+int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth, int iteration_depth,
               int null_allowed) {
   int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
   const int orig_alpha = alpha;

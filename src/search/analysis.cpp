@@ -16,7 +16,7 @@
 // A ratio of two counters; 0 when the denominator is 0.
 static double ratio(double num, double den) { return den == 0 ? 0.0 : num / den; }
 
-void preanalysis(board *b, move **root_list, int *n) {
+void preanalysis(const board *b, move **root_list, int *n) {
   // Step 1: the per-search counters.
   probes = 0;
   node_count_at_last_check = 0;
@@ -77,7 +77,7 @@ static std::vector<move> best_of(const std::vector<move> &list) {
   return kept;
 }
 
-void postanalysis(board *b, move **root_list, int n, move *chosen) {
+void postanalysis(const board *b, move **root_list, int n, move *chosen) {
   // Step 1: statistics.
   const int hits = sc_hits + m_hits + b_hits;
   std::printf("\n");

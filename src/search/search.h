@@ -35,16 +35,16 @@ extern int64_t tot_hits;
 // One killer record per remaining depth, allocated per search.
 extern killer_entry *killers;
 
-int alphabeta(board *b, int color, int node_type, int alpha, int beta, int depth,
+int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
-int quiescence(board *b, int color, int node_type, int alpha, int beta);
+int quiescence(const board *b, int color, int node_type, int alpha, int beta);
 void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int max_depth);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
 // The root list handed out by preanalysis is allocated with new[] and
 // released by postanalysis.
-void preanalysis(board *b, move **root_list, int *n);
-void postanalysis(board *b, move **root_list, int n, move *chosen);
+void preanalysis(const board *b, move **root_list, int *n);
+void postanalysis(const board *b, move **root_list, int n, move *chosen);
 
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the

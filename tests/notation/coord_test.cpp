@@ -177,8 +177,7 @@ TEST(CoordinateRoundTrip, GeneratedMovesSurviveTextAndBack) {
     board b = position(fen);
     piece_moves list[MAX_PIECE_MOVES];
     int count = 0;
-    board work = b;
-    generate_moves(&work, list, &count);
+    generate_moves(&b, list, &count);
     int seen = 0;
     for (int i = 0; i < count; i++) {
       int from = get_first_bitpos(list[i].from_square);
