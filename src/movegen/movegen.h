@@ -64,7 +64,45 @@ int in_check(const board *b);
 // stands (the square's own content does not matter).
 int square_attacked(const board *b, int sq, int by);
 
-// Staged selectors.
+// Staged selectors. Each keeps its progress in a stage counter owned by the
+// caller, set to the first stage before the first call for a node (for the
+// root: before each iteration); the counter only grows.
+
+// Stages of get_next_move, in the order they run.
+enum node_stage : int {
+  STAGE_REFUTATION_MOVE = 0,         // the refutation table's move
+  STAGE_TRANSPOSITION_MOVE = 1,      // the transposition table's move
+  STAGE_MORE_VALUABLE_CAPTURES = 2,  // captures of a more valuable piece
+  STAGE_EQUAL_CAPTURES = 3,          // equal captures that the count favours
+  STAGE_LESS_VALUABLE_CAPTURES = 4,  // captures of a less valuable piece that the count favours
+  STAGE_THREATENED_PIECE = 5,        // one move for a piece attacked and not defended
+  STAGE_KILLER_MOVE = 6,             // the killer of the remaining depth
+  STAGE_REMAINING_EQUAL = 7,         // equal captures the count did not favour
+  STAGE_QUIET_MOVES = 8,             // moves onto squares the opponent does not occupy
+  STAGE_REMAINING_MOVES = 9,         // the rest, dropped near the leaves of deep iterations
+  STAGE_NODE_DONE = 10,              // nothing left
+};
+
+// Stages of get_next_quiet_move: the three capture stages of a node.
+enum quiet_stage : int {
+  QUIET_STAGE_MORE_VALUABLE_CAPTURES = 0,
+  QUIET_STAGE_EQUAL_CAPTURES = 1,
+  QUIET_STAGE_LESS_VALUABLE_CAPTURES = 2,
+  QUIET_STAGE_DONE = 3,
+};
+
+// Stages of get_next_root_move.
+enum root_stage : int {
+  ROOT_STAGE_MORE_VALUABLE_CAPTURES = 0,  // captures of a more valuable piece
+  ROOT_STAGE_EQUAL_CAPTURES = 1,          // equal captures that the count favours
+  ROOT_STAGE_LESS_VALUABLE_CAPTURES = 2,  // captures of a less valuable piece that the count favours
+  ROOT_STAGE_THREATENED_PIECE = 3,        // a threatened piece to a square the opponent does not attack
+  ROOT_STAGE_REMAINING_EQUAL = 4,         // equal captures without counting
+  ROOT_STAGE_BEST_QUIET = 5,              // the best non-capture of the previous iteration
+  ROOT_STAGE_BEST_REMAINING = 6,          // the best of everything left
+  ROOT_STAGE_DONE = 7,                    // every move handed out
+};
+
 int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
                   int *tt_result, move *tt_move, killer_entry *killer, move *out, int *stage,
                   int iteration_depth, int depth);

@@ -136,15 +136,15 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
   const int opponent = 1 - side;
   for (;;) {
     switch (*stage) {
-      case 0:  // refutation move
-        *stage = 1;
+      case STAGE_REFUTATION_MOVE:
+        *stage = STAGE_TRANSPOSITION_MOVE;
         if (*ref_result == HASH_MOVE_FOUND) {
           if (hand_out_hash_move(b, list, count, ref_move, out)) return 1;
           infolog("REF-HASHMOVE NOT FOUND.");
         }
         break;
-      case 1:  // transposition move
-        *stage = 2;
+      case STAGE_TRANSPOSITION_MOVE:
+        *stage = STAGE_MORE_VALUABLE_CAPTURES;
         if (*tt_result == HASH_MOVE_FOUND) {
           if (hand_out_hash_move(b, list, count, tt_move, out)) return 1;
           const bool dealt_with = *ref_result == HASH_MOVE_FOUND && ref_move->from_square == tt_move->from_square &&
@@ -152,20 +152,20 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
           if (!dealt_with) infolog("TRANSP-HASHMOVE NOT FOUND.");
         }
         break;
-      case 2:
+      case STAGE_MORE_VALUABLE_CAPTURES:
         if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
-        *stage = 3;
+        *stage = STAGE_EQUAL_CAPTURES;
         break;
-      case 3:
+      case STAGE_EQUAL_CAPTURES:
         if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
-        *stage = 4;
+        *stage = STAGE_LESS_VALUABLE_CAPTURES;
         break;
-      case 4:
+      case STAGE_LESS_VALUABLE_CAPTURES:
         if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
-        *stage = 5;
+        *stage = STAGE_THREATENED_PIECE;
         break;
-      case 5: {  // one move for a threatened piece
-        *stage = 6;
+      case STAGE_THREATENED_PIECE: {  // one move at most
+        *stage = STAGE_KILLER_MOVE;
         const uint64_t opponent_attacks = get_defending_squares(b, opponent);
         const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
         if (!hanging) break;
@@ -183,37 +183,37 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
         }
         break;
       }
-      case 6:  // killer move; once handed out it is no longer among the targets
+      case STAGE_KILLER_MOVE:  // once handed out it is no longer among the targets
         for (int i = 0; i < count; i++) {
           if ((list[i].from_square & killer->from_square) && (list[i].targets & killer->to_square))
             return hand_out(b, &list[i], list[i].targets & killer->to_square, out);
         }
-        *stage = 7;
+        *stage = STAGE_REMAINING_EQUAL;
         break;
-      case 7:  // remaining equal captures
+      case STAGE_REMAINING_EQUAL:
         for (int i = 0; i < count; i++) {
           const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
           if (hit) return hand_out(b, &list[i], lowest(hit), out);
         }
-        *stage = 8;
+        *stage = STAGE_QUIET_MOVES;
         break;
-      case 8: {  // quiet moves (en passant and pushing promotions included)
+      case STAGE_QUIET_MOVES: {  // en passant and pushing promotions included
         const uint64_t free_squares = ~b->all_pieces[opponent];
         for (int i = 0; i < count; i++) {
           const uint64_t quiet = list[i].targets & free_squares;
           if (quiet) return hand_out(b, &list[i], lowest(quiet), out);
         }
-        *stage = 9;
+        *stage = STAGE_REMAINING_MOVES;
         break;
       }
-      case 9:  // the rest: losing captures, dropped near the leaves of deep iterations
+      case STAGE_REMAINING_MOVES:  // in practice the captures the count did not favour
         if (iteration_depth > 2 && depth <= 2) {
-          *stage = 10;
+          *stage = STAGE_NODE_DONE;
           return 0;
         }
         for (int i = 0; i < count; i++)
           if (list[i].targets) return hand_out(b, &list[i], lowest(list[i].targets), out);
-        *stage = 10;
+        *stage = STAGE_NODE_DONE;
         return 0;
       default:
         return 0;
@@ -226,17 +226,17 @@ int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out,
   const int opponent = 1 - side;
   for (;;) {
     switch (*stage) {
-      case 0:
+      case QUIET_STAGE_MORE_VALUABLE_CAPTURES:
         if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
-        *stage = 1;
+        *stage = QUIET_STAGE_EQUAL_CAPTURES;
         break;
-      case 1:
+      case QUIET_STAGE_EQUAL_CAPTURES:
         if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
-        *stage = 2;
+        *stage = QUIET_STAGE_LESS_VALUABLE_CAPTURES;
         break;
-      case 2:
+      case QUIET_STAGE_LESS_VALUABLE_CAPTURES:
         if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
-        *stage = 3;
+        *stage = QUIET_STAGE_DONE;
         return 0;
       default:
         return 0;
@@ -249,7 +249,7 @@ int get_next_root_move(const board *b, move *root_list, int count, int *stage, i
   const int opponent = 1 - side;
   for (;;) {
     switch (*stage) {
-      case 0:  // captures of a more valuable piece, in list order
+      case ROOT_STAGE_MORE_VALUABLE_CAPTURES:  // in list order
         for (int i = 0; i < count; i++) {
           if (searched[i] || root_list[i].piece > ROOK) continue;
           const int mover = root_list[i].piece;
@@ -257,27 +257,27 @@ int get_next_root_move(const board *b, move *root_list, int count, int *stage, i
             if ((b->pieces[opponent][v] & root_list[i].to_square) && pieceval[mover] < pieceval[v]) return i;
           }
         }
-        *stage = 1;
+        *stage = ROOT_STAGE_EQUAL_CAPTURES;
         break;
-      case 1:  // equal captures that the count favours
+      case ROOT_STAGE_EQUAL_CAPTURES:
         for (int i = 0; i < count; i++) {
           if (searched[i]) continue;
           const uint64_t t = root_list[i].to_square;
           if ((peers_of(b, opponent, root_list[i].piece) & t) && count_favours(b, side, opponent, t)) return i;
         }
-        *stage = 2;
+        *stage = ROOT_STAGE_LESS_VALUABLE_CAPTURES;
         break;
-      case 2:  // captures of a less valuable piece that the count favours
+      case ROOT_STAGE_LESS_VALUABLE_CAPTURES:
         for (int i = 0; i < count; i++) {
           if (searched[i] || root_list[i].piece == PAWN) continue;
           const uint64_t t = root_list[i].to_square;
           const int victim = victim_kind(b, opponent, t);
           if (victim >= 0 && victim < root_list[i].piece && count_favours(b, side, opponent, t)) return i;
         }
-        *stage = 3;
+        *stage = ROOT_STAGE_THREATENED_PIECE;
         break;
-      case 3: {  // one move of a threatened piece to a square the opponent does not attack
-        *stage = 4;
+      case ROOT_STAGE_THREATENED_PIECE: {  // one move at most
+        *stage = ROOT_STAGE_REMAINING_EQUAL;
         const uint64_t opponent_attacks = get_defending_squares(b, opponent);
         const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
         if (!hanging) break;
@@ -287,25 +287,25 @@ int get_next_root_move(const board *b, move *root_list, int count, int *stage, i
         }
         break;
       }
-      case 4:  // remaining equal captures
+      case ROOT_STAGE_REMAINING_EQUAL:
         for (int i = 0; i < count; i++) {
           if (!searched[i] && (peers_of(b, opponent, root_list[i].piece) & root_list[i].to_square)) return i;
         }
-        *stage = 5;
+        *stage = ROOT_STAGE_BEST_QUIET;
         break;
-      case 5:    // the best non-capture of the previous iteration
-      case 6: {  // the best of everything left
+      case ROOT_STAGE_BEST_QUIET:
+      case ROOT_STAGE_BEST_REMAINING: {
         int pick = -1;
         for (int i = 0; i < count; i++) {
-          if (searched[i] || (*stage == 5 && (root_list[i].type & CAPTURE))) continue;
+          if (searched[i] || (*stage == ROOT_STAGE_BEST_QUIET && (root_list[i].type & CAPTURE))) continue;
           if (pick < 0 || root_list[i].value > root_list[pick].value) pick = i;
         }
         if (pick >= 0) return pick;
-        if (*stage == 6) {
-          *stage = 7;
+        if (*stage == ROOT_STAGE_BEST_REMAINING) {
+          *stage = ROOT_STAGE_DONE;
           return -1;
         }
-        *stage = 6;
+        *stage = ROOT_STAGE_BEST_REMAINING;
         break;
       }
       default:

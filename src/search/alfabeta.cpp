@@ -70,7 +70,7 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   visited_nodes++;
   quiescence_nodes++;
 
-  int stage = 0;
+  int stage = QUIET_STAGE_MORE_VALUABLE_CAPTURES;
   move m;
   board child;
   if (node_type == MAX_NODE) {
@@ -212,7 +212,7 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   const int next = depth - 1 + ext;
   const int child_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
   killer_entry *killer = &killers[depth];
-  int stage = 0;
+  int stage = STAGE_REFUTATION_MOVE;
   int tried = 0;
   int has_move = 0;
   while (get_next_move(b, list, count, &ref, &ref_move, &tt, &tt_move, killer, &current, &stage, iteration_depth,
@@ -224,7 +224,7 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
       // Among the quiet moves the next one is known already (the first entry
       // with a quiet target, its lowest): load its child's entries while this
       // child is searched.
-      if (stage == 8) {
+      if (stage == STAGE_QUIET_MOVES) {
         const uint64_t free_squares = ~b->all_pieces[1 - b->color_to_move];
         for (int i = 0; i < count; i++) {
           const uint64_t quiet = list[i].targets & free_squares;

@@ -25,61 +25,62 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
   const bool low = v <= *alpha;
   const bool high = v >= *beta;
   // Fail low is tested first; some states test only one direction.
-  int s = 0;
+  int s = ASPIRATION_DONE;
   bool failed_low = false;
   switch (*state) {
-    case 1:
+    case ASPIRATION_WINDOW:
       if (low) {
-        s = 2;
+        s = ASPIRATION_BELOW;
         failed_low = true;
       } else if (high) {
-        s = 5;
+        s = ASPIRATION_ABOVE;
       }
       break;
-    case 2:
+    case ASPIRATION_BELOW:
       if (low) {
-        s = 3;
+        s = ASPIRATION_ALPHA_OPEN;
         failed_low = true;
       } else if (high) {
-        s = 7;
+        s = ASPIRATION_BOTH_WAYS;
       }
       break;
-    case 3:
-      if (high) s = 4;
+    case ASPIRATION_ALPHA_OPEN:
+      if (high) s = ASPIRATION_FULL_WINDOW;
       break;
-    case 5:
+    case ASPIRATION_ABOVE:
       if (low) {
-        s = 7;
+        s = ASPIRATION_BOTH_WAYS;
         failed_low = true;
       } else if (high) {
-        s = 6;
+        s = ASPIRATION_BETA_OPEN;
       }
       break;
-    case 6:
+    case ASPIRATION_BETA_OPEN:
       if (low) {
-        s = 4;
+        s = ASPIRATION_FULL_WINDOW;
         failed_low = true;
       }
       break;
-    case 7:
+    case ASPIRATION_BOTH_WAYS:
       if (low) {
-        s = 3;
+        s = ASPIRATION_ALPHA_OPEN;
         failed_low = true;
       } else if (high) {
-        s = 6;
+        s = ASPIRATION_BETA_OPEN;
       }
       break;
-    default:  // 4: the full window always succeeds
+    case ASPIRATION_FULL_WINDOW:  // always succeeds
+    default:
       break;
   }
 
-  if (s == 0) {
+  if (s == ASPIRATION_DONE) {
     // The pass succeeded: centre the next iteration's window on it.
     const int k = *research_count;
-    *state = 0;
+    *state = ASPIRATION_DONE;
     *alpha = *lo_bound = v - 15 * k - 50;
     *beta = *hi_bound = v + 15 * k + 50;
-    return 0;
+    return ASPIRATION_DONE;
   }
 
   if (failed_low) {
@@ -92,25 +93,25 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
   std::printf("(state => %d)\n", s);
   const int k = ++*research_count;
   switch (s) {
-    case 2:
+    case ASPIRATION_BELOW:
       *beta = *alpha + 1;
       *alpha = v - 20 * k - 100;
       break;
-    case 3:
+    case ASPIRATION_ALPHA_OPEN:
       *alpha = -INFINITE_SCORE;
       break;
-    case 4:
+    case ASPIRATION_FULL_WINDOW:
       *alpha = -INFINITE_SCORE;
       *beta = INFINITE_SCORE;
       break;
-    case 5:
+    case ASPIRATION_ABOVE:
       *alpha = *beta - 1;
       *beta = v + 20 * k + 100;
       break;
-    case 6:
+    case ASPIRATION_BETA_OPEN:
       *beta = INFINITE_SCORE;
       break;
-    case 7:
+    case ASPIRATION_BOTH_WAYS:
       if (*lo_bound < *alpha) *alpha = *lo_bound;
       if (*hi_bound > *beta) *beta = *hi_bound;
       break;
@@ -141,7 +142,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   set_nbr_moves(n);
   nbr_researches_at_curr_level = 0;
   int depth = 2;
-  int state = 1;
+  int state = ASPIRATION_WINDOW;
   int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
   int lo_bound = -INFINITE_SCORE, hi_bound = INFINITE_SCORE;
   int research_count = 0;
@@ -152,7 +153,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
     // Step 2: one pass over the root moves.
     std::fill(searched.begin(), searched.end(), 0);
     at_move = 0;
-    int stage = 0;
+    int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
     int legal = 0;
     int best = -INFINITE_SCORE;
     int tried = 0;
@@ -182,7 +183,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
     if (abort_search) {
       // Step 3.
       nbr_researches_at_curr_level++;
-    } else if (next_state(best, &alpha, &beta, &lo_bound, &hi_bound, &state, &research_count) != 0) {
+    } else if (next_state(best, &alpha, &beta, &lo_bound, &hi_bound, &state, &research_count) != ASPIRATION_DONE) {
       // Step 4: the same depth again with the new window.
       nbr_researches_at_curr_level++;
     } else {
@@ -206,7 +207,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
       if (legal <= 1) break;
       if (depth >= max_depth) break;
       depth++;
-      state = 1;
+      state = ASPIRATION_WINDOW;
     }
 
     // Step 6.

@@ -39,6 +39,19 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
               int iteration_depth, int null_allowed);
 int quiescence(const board *b, int color, int node_type, int alpha, int beta);
 void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int max_depth);
+// Aspiration states of iterative deepening: the window a pass over the root
+// moves runs in. next_state gives the state of the next pass, or
+// ASPIRATION_DONE when the pass succeeded and the iteration is complete.
+enum aspiration_state : int {
+  ASPIRATION_DONE = 0,         // the iteration is complete
+  ASPIRATION_WINDOW = 1,       // the first pass of an iteration, around the previous result
+  ASPIRATION_BELOW = 2,        // after a fail low: just below the failed bound
+  ASPIRATION_ALPHA_OPEN = 3,   // alpha opened to -INFINITE_SCORE
+  ASPIRATION_FULL_WINDOW = 4,  // both bounds open; always succeeds
+  ASPIRATION_ABOVE = 5,        // after a fail high: just above the failed bound
+  ASPIRATION_BETA_OPEN = 6,    // beta opened to INFINITE_SCORE
+  ASPIRATION_BOTH_WAYS = 7,    // after failing both ways: the iteration's first window and the current one
+};
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
 // The root list handed out by preanalysis is allocated with new[] and
