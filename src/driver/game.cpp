@@ -38,7 +38,7 @@ void move2history(board *b, const move *m) {
     infolog("Increasing size of game history.\n");
     hlistsize = change_list_size(&historik, hlistsize + 100);
   }
-  // Step 2.
+  // Step 2: write the move and count it.
   historik[b->move_number] = *m;
   b->move_number++;
 }
@@ -117,7 +117,7 @@ int parsemove(const char *text, board *b, int *game_started) {
     return 0;
   }
 
-  // Step 3.
+  // Step 3: log the opponent's move.
   std::string logged = "Opponent's move: ";
   logged += text;
   infolog(logged.c_str());
@@ -144,7 +144,7 @@ int parsemove(const char *text, board *b, int *game_started) {
     showtime(b->color_to_move);
   }
 
-  // Step 10.
+  // Step 10: announce a finished game.
   int result = game_ended(b);
   if (result == REPETITION) {
     // Claimed when the side the engine plays next stands worse than a draw.
@@ -157,15 +157,15 @@ int parsemove(const char *text, board *b, int *game_started) {
     finish_game(result, b);
   }
 
-  // Step 11.
+  // Step 11: whether the game goes on.
   return *game_started;
 }
 
 void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
-  // No move to play (mate or stalemate on the board): instead of searching a
-  // position without moves, say so unless the game's end has been announced
-  // already. Nothing is logged: the game was logged when it ended, or was
-  // set up already finished.
+  // Step 1: no move to play (mate or stalemate on the board): instead of
+  // searching a position without moves, say so unless the game's end has
+  // been announced already. Nothing is logged: the game was logged when it
+  // ended, or was set up already finished.
   if (!has_legal_move(b)) {
     int result = in_check(b) ? CHECKMATE : STALEMATE;
     if (mode == CONSOLE_MODE) *game_started = 0;
@@ -186,7 +186,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
     postanalysis(b, &root_list, n, &m);
   }
 
-  // Steps 4 to 8.
+  // Steps 4 to 8: record, make, mark.
   move2history(b, &m);
   char text[8];
   move2str(b->color_to_move, m, text);
@@ -204,7 +204,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
     showtime(engine_color);
   }
 
-  // Step 10.
+  // Step 10: log the engine's move.
   char line[100];
   std::snprintf(line, sizeof line, "engine's move: move %s", text);
   infolog(line);

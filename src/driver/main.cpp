@@ -12,7 +12,8 @@ int main() {
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-  // Steps 2 to 5.
+  // Steps 2 to 5: mark the session in the info log, seed the generator, fill the
+  // tables, build the hash tables.
   infolog("------------------------------");
   init_random_seed();
   set_bitboards();
@@ -23,7 +24,7 @@ int main() {
   std::printf("A chess engine for the console and for xboard; moves go as e2e4 or a7a8q.\n");
   std::printf("\nType 'help' for a list of commands.\n");
 
-  // Step 7.
+  // Step 7: the command loop, until quit.
   parse();
   return 0;
 }

@@ -102,7 +102,7 @@ int eval(int color, const board *b) {
   eval_piece_placement(b, &w, &bl);
   // Step 6: endgame terms.
   if (endgame != NO_ENDGAME) add_endgame(b, &w, &bl);
-  // Step 7.
+  // Step 7: the difference, for the colour asked.
   return color == WHITE ? w - bl : bl - w;
 }
 

@@ -8,7 +8,7 @@
 #include "hash/hash.h"
 
 void analyse_pawn_structure(uint64_t W, uint64_t B, pawn_entry *r) {
-  // Step 2: clear the record.
+  // Step 1: clear the record.
   r->value[WHITE] = 0;
   r->value[BLACK] = 0;
   r->passed_files[WHITE] = 0;
@@ -23,7 +23,7 @@ void analyse_pawn_structure(uint64_t W, uint64_t B, pawn_entry *r) {
   unsigned passed_w = 0;
   unsigned passed_b = 0;
 
-  // Step 3: white pass. White's most advanced pawn on a file has the
+  // Step 2: white pass. White's most advanced pawn on a file has the
   // lowest square index.
   for (int f = 0; f < 8; f++) {
     const uint64_t Wf = W & col_bitboard[f];
@@ -64,7 +64,7 @@ void analyse_pawn_structure(uint64_t W, uint64_t B, pawn_entry *r) {
   }
   if (empty_w == 0) r->value[WHITE] -= 20;
 
-  // Step 4: black pass, the mirror image. Black's most advanced pawn has
+  // Step 3: black pass, the mirror image. Black's most advanced pawn has
   // the highest square index.
   for (int f = 0; f < 8; f++) {
     const uint64_t Wf = W & col_bitboard[f];
@@ -102,7 +102,7 @@ void analyse_pawn_structure(uint64_t W, uint64_t B, pawn_entry *r) {
   }
   if (empty_b == 0) r->value[BLACK] -= 20;
 
-  // Step 5: pairs of passed pawns on neighbouring files.
+  // Step 4: pairs of passed pawns on neighbouring files.
   r->value[WHITE] += 8 * connected_bits[passed_w];
   r->value[BLACK] += 8 * connected_bits[passed_b];
 }
@@ -113,7 +113,7 @@ void eval_pawn_structure(const board *b, int *white_score, int *black_score) {
     analyse_pawn_structure(b->pieces[WHITE][PAWN], b->pieces[BLACK][PAWN], &pawn_struct);
     record_pawn_hash(b, &pawn_struct);
   }
-  // Step 6.
+  // Step 2: add the two scores.
   *white_score += pawn_struct.value[WHITE];
   *black_score += pawn_struct.value[BLACK];
 }

@@ -15,7 +15,7 @@ int zugswang_for(const board *b) {
 }
 
 void prepare_evaluation(const board *b) {
-  // Step 2: the root material, counted afresh.
+  // Step 1: the root material, counted afresh.
   for (int c = 0; c < 2; c++) {
     const uint64_t *p = b->pieces[c];
     presearch_pawnval[c] = 100 * bitcount(p[PAWN]);
@@ -23,7 +23,7 @@ void prepare_evaluation(const board *b) {
                             900 * bitcount(p[QUEEN]) + 300 * (bitcount(p[KNIGHT]) + bitcount(p[BISHOP]));
   }
 
-  // Step 4: classify the endgame. A lone rook or queen against a side
+  // Step 2: classify the endgame. A lone rook or queen against a side
   // without pieces (pawns not counted) is a mating endgame; a lone minor
   // piece falls through to the material test.
   const int pw = officers(b, WHITE);

@@ -77,8 +77,8 @@ inline uint64_t castling_destinations(const board *b, int side) {
   return dest;
 }
 
-// Steps 3 and 4 of the collection for one piece: 0 when it could take the
-// enemy king, else 1, with an entry added when it has somewhere to go. The
+// One piece of the collection: 0 when it could take the enemy king, else 1,
+// with an entry added when it has somewhere to go. The
 // guard on n only matters for a record with more than 16 pieces of a
 // colour, which setup never produces.
 inline int add_entry(piece_moves *list, int &n, int sq, uint64_t dest, int kind, uint64_t enemy_king) {

@@ -39,7 +39,7 @@ void set_book_game_start(const board *b) {
   book_game_from_start = same;
 }
 
-// Step 2: does the entry continue the game held in the history?
+// Whether the entry continues the game held in the history.
 static bool entry_fits(const std::string &entry, int move_number) {
   if (entry.size() > MAX_BOOK_ENTRY) return false;
   if (entry.size() <= 4 * static_cast<size_t>(move_number)) return false;
@@ -89,7 +89,7 @@ int bookmove(int *use_book, const board *b, move *m) {
     return 0;
   }
 
-  // Step 1.
+  // Step 1: open the book.
   std::ifstream file;
   if (!open_book("openings.bok", &file)) {
     infolog("Could not open book file.");
@@ -106,7 +106,7 @@ int bookmove(int *use_book, const board *b, move *m) {
     if (entry_fits(entry, b->move_number)) fitting.push_back(entry);
   file.close();
 
-  // Step 4.
+  // Step 4: with no fitting entry the book is done.
   if (fitting.empty()) {
     *use_book = 0;
     return 0;
@@ -116,7 +116,7 @@ int bookmove(int *use_book, const board *b, move *m) {
   // often they occur.
   const std::string &chosen = fitting[get_random_number(static_cast<int>(fitting.size()) - 1)];
 
-  // Step 7: the next move of the chosen line, played only if it is a legal
+  // Step 6: the next move of the chosen line, played only if it is a legal
   // move here.
   std::string text = chosen.substr(4 * static_cast<size_t>(b->move_number), 4);
   if (!str2move(text.c_str(), b, m) || !legal_move(*m, b)) {

@@ -54,7 +54,7 @@ int str2move(const char *text, const board *b, move *m) {
       m->type = CASTLING_MOVE;
   }
 
-  // Step 6.
+  // Step 6: any move but a pawn's is complete.
   if (m->piece != PAWN) return 1;
 
   // Step 7: a pawn reaching the last rank needs its promotion letter.

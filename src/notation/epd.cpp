@@ -175,7 +175,7 @@ std::unique_ptr<epd_operations> set_epd_board(board *b, const char *line) {
   // leaves *b as it was.
   board nb{};
 
-  // Step 2.
+  // Step 2: the four position fields and what follows them.
   std::string fields[4];
   const char *rest = nullptr;
   if (!split_position_fields(line, fields, &rest)) return nullptr;
@@ -189,6 +189,6 @@ std::unique_ptr<epd_operations> set_epd_board(board *b, const char *line) {
   nb.move_number = 0;
   *b = nb;
 
-  // Step 6.
+  // Step 6: the operations after the position.
   return get_epd_operations(rest);
 }

@@ -43,7 +43,7 @@ int piece_of_letter(char c) {
   }
 }
 
-// Step 3 for piece moves (first character N, B, R, Q or K). Every form
+// The items of a piece move (first character N, B, R, Q or K). Every form
 // reads only characters its length guarantees.
 bool read_piece_move(const char *t, size_t len, san_items *s) {
   if (len >= 2 && t[1] == 'x') {  // Nxe5
@@ -92,7 +92,7 @@ bool read_piece_move(const char *t, size_t len, san_items *s) {
   }
 }
 
-// Step 3 for pawn moves, then the promotion of step 4.
+// The items of a pawn move, its promotion included.
 bool read_pawn_move(const char *t, size_t len, san_items *s) {
   s->piece = PAWN;
   const char *x = std::strchr(t, 'x');
@@ -156,11 +156,11 @@ int san2move(char *text, const board *b, move *m) {
   // Step 2: cut at the first check or annotation mark.
   text[std::strcspn(text, "+!?#")] = '\0';
 
-  // Steps 3 and 4.
+  // Steps 3 and 4: what the text says about the move.
   san_items s;
   if (!read_san(text, b->color_to_move, &s)) return 0;
 
-  // Step 5.
+  // Step 5: the squares named lie on the board.
   if (s.to_file < 0 || s.to_file > 7 || s.to_row < 0 || s.to_row > 7) return 0;
   if (s.from_file < -1 || s.from_file > 7 || s.from_row < -1 || s.from_row > 7) return 0;
 

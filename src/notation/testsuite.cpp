@@ -42,7 +42,7 @@ struct suite_counts {
   int parse_errors = 0;
 };
 
-// Steps 6 and 7 of a run.
+// The summary that ends a run, in the suite log.
 void write_summary(const suite_counts &n) {
   testsuitelog("\nSummary:\n--------\n");
   suitelogf("Total positions: %d\n", n.positions);
@@ -180,7 +180,7 @@ void testsuite(board *b, const char *line, int depth) {
   set_clock_mode(CLOCK_FIXED_TIME);
   set_fixed_thinking_time(TESTSUITE_THINKING_TIME);
 
-  // Step 2.
+  // Step 2: name the file.
   std::printf("Opening file %s\n", name.c_str());
   suitelogf("Testsuite: %s\n", name.c_str());
 
@@ -195,7 +195,8 @@ void testsuite(board *b, const char *line, int depth) {
   std::ifstream file;
   if (!std::filesystem::is_directory(status)) file.open(name);
   if (!file.is_open()) {
-    // Step 3.
+    // Step 3: a file that cannot be opened (or a directory) ends the run
+    // with an empty summary.
     std::printf("File could not be opened.\n");
     testsuitelog("File could not be opened.\n");
     std::printf("positions = %d\n", 0);
@@ -233,7 +234,7 @@ void testsuite(board *b, const char *line, int depth) {
   }
   file.close();
 
-  // Steps 5 to 7.
+  // Steps 5 to 7: the number of positions and the summary.
   std::printf("positions = %d\n", n.positions);
   write_summary(n);
 }

@@ -53,7 +53,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 // The less frequent parts of a move live in functions of their own, so the
 // common path stays short. Each returns what it changes in the key.
 
-// Step 3: the piece taken on to (or beside it, en passant) and what goes with it.
+// A capture: the piece taken on to (or beside it, en passant) and what goes
+// with it.
 [[gnu::noinline]] uint64_t take_piece(const board *old, board *nw, unsigned c, unsigned to, int type,
                                       int depth) {
   const unsigned o = c ^ 1;
@@ -98,7 +99,7 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   return 0;  // nothing of the opponent's there: only the occupancy changed
 }
 
-// Step 8 for a promotion: the new piece instead of the pawn.
+// The landing of a promotion: the new piece instead of the pawn.
 [[gnu::noinline]] uint64_t promote(const board *old, board *nw, unsigned c, const move &m, int depth) {
   const uint64_t *keys = piece_keys(c);
   const unsigned from = square_index(m.from_square);
@@ -113,8 +114,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   return keys[p * 128 + to];
 }
 
-// Step 10: the mover's castling rights after a rook or king move, and the
-// rook of a castling.
+// The mover's castling rights after a rook or king move, and the rook of a
+// castling.
 [[gnu::noinline]] uint64_t mover_rights(const board *old, board *nw, unsigned c, const move &m) {
   const unsigned from = square_index(m.from_square);
   const unsigned to = square_index(m.to_square);
@@ -162,6 +163,7 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
                  keys[piece * 128 + from];
   unsigned passant = 0;
 
+  // Step 3: a capture takes the piece on to, or beside it en passant.
   if (type & CAPTURE) {
     key ^= take_piece(old, nw, c, to, type, depth);
   } else if (piece == PAWN) {
@@ -171,7 +173,7 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
     if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
       passant = c == WHITE ? from - 8 : from + 8;
   } else {
-    // Step 5.
+    // Step 5: any other move brings the fifty-move limit a move closer.
     nw->moves_left_to_draw = add8(old->moves_left_to_draw, -1);
   }
 

@@ -64,7 +64,7 @@ int legal_move(move m, const board *b) {
   move q = m;
   if (q.type & PROMOTION_MASK) q.type = (q.type & ~PROMOTION_MASK) | QUEEN_PROMOTION;
 
-  // Step 2.
+  // Step 2: the moves of the position.
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   generate_moves(b, list, &count);
@@ -83,10 +83,10 @@ int legal_move(move m, const board *b) {
 }
 
 int game_ended(const board *b) {
-  // Step 1.
+  // Step 1: material that cannot mate ends the game whatever the moves.
   if (insufficient_material(b)) return INSUFFICIENT_MATERIAL;
 
-  // Step 2.
+  // Step 2: the moves of the position, which cannot take a king in a game.
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   if (generate_moves(b, list, &count) != 0) {
@@ -102,7 +102,7 @@ int game_ended(const board *b) {
     return GAME_GOES_ON;
   }
 
-  // Step 4.
+  // Step 4: no legal move: mate in check, stalemate otherwise.
   return in_check(b) ? CHECKMATE : STALEMATE;
 }
 

@@ -66,7 +66,7 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   // Step 1: the previous move left the mover's king en prise. The selector
   // here hands out captures only, so only the captures are generated.
   if (generate_captures(b, list, &count) != 0) return ILLEGAL_SCORE;
-  // Step 2.
+  // Step 2: count the node.
   visited_nodes++;
   quiescence_nodes++;
 

@@ -35,7 +35,7 @@ void preanalysis(const board *b, move **root_list, int *n) {
   zugswang = zugswang_for(b);
   prepare_evaluation(b);
 
-  // Step 5.
+  // Step 5: the moves of the root position, which must be legal.
   piece_moves list[MAX_PIECE_MOVES];
   int count;
   if (generate_moves(b, list, &count) != 0) {
@@ -126,7 +126,7 @@ void postanalysis(const board *b, move **root_list, int n, move *chosen) {
     pick = kept[get_random_number(static_cast<int>(kept.size()) - 1)];
   }
 
-  // Step 5.
+  // Step 5: hand over the choice, free the root list, switch the tables on.
   *chosen = pick;
   delete[] *root_list;
   *root_list = nullptr;

@@ -132,7 +132,8 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   if (previous_root_color >= 0 && previous_root_color != b->color_to_move) prepare_research(1, 0);
   previous_root_color = b->color_to_move;
 
-  // Step 1.
+  // Step 1: the working list, the searched flags, the killers, the clock
+  // and the first window.
   std::vector<move> working(root_list, root_list + n);
   std::vector<int> searched(n, 0);
   std::vector<killer_entry> killer_records(max_depth, killer_entry{});
@@ -181,7 +182,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
     set_nbr_moves(legal);
 
     if (abort_search) {
-      // Step 3.
+      // Step 3: an aborted pass counts as a re-search.
       nbr_researches_at_curr_level++;
     } else if (next_state(best, &alpha, &beta, &lo_bound, &hi_bound, &state, &research_count) != ASPIRATION_DONE) {
       // Step 4: the same depth again with the new window.
@@ -210,7 +211,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
       state = ASPIRATION_WINDOW;
     }
 
-    // Step 6.
+    // Step 6: an abort ends the search at the last completed iteration.
     if (abort_search) {
       std::printf("Search aborted.\n");
       depth--;
@@ -218,7 +219,8 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
     }
   }
 
-  // Step 7.
+  // Step 7: the clock, the refutation table's age, the statistics and the
+  // depth credit.
   print_elapsed_time();
   clear_hashtable();
   searches++;
