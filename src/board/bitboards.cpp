@@ -216,12 +216,12 @@ void set_ones() {
 }
 
 void set_pieceval() {
-  pieceval[PAWN] = 100;
-  pieceval[KNIGHT] = 300;
-  pieceval[BISHOP] = 300;
-  pieceval[ROOK] = 500;
-  pieceval[QUEEN] = 900;
-  pieceval[KING] = 10000;
+  pieceval[PAWN] = PAWN_VALUE;
+  pieceval[KNIGHT] = KNIGHT_VALUE;
+  pieceval[BISHOP] = BISHOP_VALUE;
+  pieceval[ROOK] = ROOK_VALUE;
+  pieceval[QUEEN] = QUEEN_VALUE;
+  pieceval[KING] = KING_VALUE;
 }
 
 // ---- pawn ranks ----

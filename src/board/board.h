@@ -62,9 +62,16 @@ struct move {
   int32_t value;
 };
 
-// Piece values and the promotion table.
-extern int pieceval[6];
-extern int promotion_piece[129];
+// Piece values: the source of pieceval and of every sum of material.
+constexpr int PAWN_VALUE = 100;
+constexpr int KNIGHT_VALUE = 300;
+constexpr int BISHOP_VALUE = 300;
+constexpr int ROOK_VALUE = 500;
+constexpr int QUEEN_VALUE = 900;
+constexpr int KING_VALUE = 10000;
+
+extern int pieceval[6];           // the piece values by kind, PAWN to KING
+extern int promotion_piece[129];  // the kind a promotion bit of a move type creates
 
 // The score of a draw, used by the game rules, the draw decisions, the hash
 // probes and the search.
@@ -160,6 +167,17 @@ inline int bitcount(uint64_t b) {
 inline int get_first_bitpos(uint64_t b) { return b ? __builtin_ctzll(b) : -1; }
 
 inline int get_last_bitpos(uint64_t b) { return b ? 63 - __builtin_clzll(b) : -1; }
+
+// The material of colour c counted from its pieces: what the record keeps
+// in material[c] (knights, bishops, rooks, queens and the king) and in
+// pawn_material[c].
+inline int32_t count_piece_material(const board *b, int c) {
+  const uint64_t *p = b->pieces[c];
+  return KNIGHT_VALUE * bitcount(p[KNIGHT]) + BISHOP_VALUE * bitcount(p[BISHOP]) + ROOK_VALUE * bitcount(p[ROOK]) +
+         QUEEN_VALUE * bitcount(p[QUEEN]) + KING_VALUE * bitcount(p[KING]);
+}
+
+inline int32_t count_pawn_material(const board *b, int c) { return PAWN_VALUE * bitcount(b->pieces[c][PAWN]); }
 
 // Sliding attacks of a piece on sq: one shift, one mask and one table read
 // per line, first blocker of either colour included, own pieces not removed.

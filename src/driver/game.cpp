@@ -223,7 +223,7 @@ int set_side_to_move(board *b, int color) {
   turned.color_to_move = static_cast<int8_t>(color);
   turned.hash_key ^= CHANGE_COLOR;
   // No pawn of the new side to move has just made a double step.
-  turned.hash_key ^= zobrist_passant[turned.passant] ^ zobrist_passant[0];
+  turned.hash_key ^= zobrist_passant_key(turned.passant) ^ zobrist_passant_key(0);
   turned.passant = 0;
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;

@@ -75,13 +75,15 @@ static inline void add_endgame(const board *b, int *w, int *bl) {
     const int pw = b->pawn_material[WHITE];
     const int pb = b->pawn_material[BLACK];
     // 1, 2: an unstoppable pawn against a bare king.
-    if (mw == 10000 && pw == 0 && pawn_struct.passed_files[BLACK] && unstoppable_pawn(b, BLACK, kw))
+    if (mw == BARE_KING_MATERIAL && pw == 0 && pawn_struct.passed_files[BLACK] && unstoppable_pawn(b, BLACK, kw))
       *w -= 600;
-    if (mb == 10000 && pb == 0 && pawn_struct.passed_files[WHITE] && unstoppable_pawn(b, WHITE, kb))
+    if (mb == BARE_KING_MATERIAL && pb == 0 && pawn_struct.passed_files[WHITE] && unstoppable_pawn(b, WHITE, kb))
       *bl -= 600;
     // 3, 4: mating drive against a weak side without passed pawns.
-    if (mb <= 10300 && pb <= 200 && pawn_struct.passed_files[BLACK] == 0) *w += mate_drive(kw, kb);
-    if (mw <= 10300 && pw <= 200 && pawn_struct.passed_files[WHITE] == 0) *bl += mate_drive(kb, kw);
+    if (mb <= WEAK_SIDE_MATERIAL && pb <= WEAK_SIDE_PAWN_MATERIAL && pawn_struct.passed_files[BLACK] == 0)
+      *w += mate_drive(kw, kb);
+    if (mw <= WEAK_SIDE_MATERIAL && pw <= WEAK_SIDE_PAWN_MATERIAL && pawn_struct.passed_files[WHITE] == 0)
+      *bl += mate_drive(kb, kw);
   }
 }
 

@@ -12,6 +12,22 @@ constexpr int KRK = 1;
 constexpr int KQK = 2;
 constexpr int UNKNOWN_ENDGAME = 3;
 
+// Material bounds of the evaluation, as sums of piece values; a side's
+// material counts its king.
+// An endgame: both sides' pieces together worth at most two queens ...
+constexpr int ENDGAME_MATERIAL_BOTH = 2 * KING_VALUE + 2 * QUEEN_VALUE;
+// ... or one side's worth at most a rook.
+constexpr int ENDGAME_MATERIAL_ONE = KING_VALUE + ROOK_VALUE;
+// A side with nothing but its king.
+constexpr int BARE_KING_MATERIAL = KING_VALUE;
+// A side open to the mating drive: at most one minor piece ...
+constexpr int WEAK_SIDE_MATERIAL = KING_VALUE + KNIGHT_VALUE;
+// ... and at most two pawns.
+constexpr int WEAK_SIDE_PAWN_MATERIAL = 2 * PAWN_VALUE;
+// While the opponent keeps pieces worth two rooks and three minor pieces,
+// the king keeps to its early table.
+constexpr int KING_EARLY_MATERIAL = KING_VALUE + 2 * ROOK_VALUE + 3 * KNIGHT_VALUE;
+
 extern int endgame;
 extern int presearch_pieceval[2];
 extern int presearch_pawnval[2];

@@ -98,7 +98,7 @@ static inline int placement_of(const board *b, int c) {
   score += table_sum(queen_reach, b->pieces[c][QUEEN]);
   // 7: the king shelters while the opponent has much material.
   const int k = get_first_bitpos(b->pieces[c][KING]);
-  if (k >= 0) score += b->material[o] > 11899 ? king_reach_early[k] : king_reach_late[k];
+  if (k >= 0) score += b->material[o] >= KING_EARLY_MATERIAL ? king_reach_early[k] : king_reach_late[k];
   return score;
 }
 

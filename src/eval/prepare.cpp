@@ -17,10 +17,8 @@ int zugswang_for(const board *b) {
 void prepare_evaluation(const board *b) {
   // Step 1: the root material, counted afresh.
   for (int c = 0; c < 2; c++) {
-    const uint64_t *p = b->pieces[c];
-    presearch_pawnval[c] = 100 * bitcount(p[PAWN]);
-    presearch_pieceval[c] = 10000 * bitcount(p[KING]) + 500 * bitcount(p[ROOK]) +
-                            900 * bitcount(p[QUEEN]) + 300 * (bitcount(p[KNIGHT]) + bitcount(p[BISHOP]));
+    presearch_pawnval[c] = count_pawn_material(b, c);
+    presearch_pieceval[c] = count_piece_material(b, c);
   }
 
   // Step 2: classify the endgame. A lone rook or queen against a side
@@ -43,7 +41,7 @@ void prepare_evaluation(const board *b) {
   }
   const int mw = b->material[WHITE];
   const int mb = b->material[BLACK];
-  if (mw + mb <= 21800 || mw <= 10500 || mb <= 10500) {
+  if (mw + mb <= ENDGAME_MATERIAL_BOTH || mw <= ENDGAME_MATERIAL_ONE || mb <= ENDGAME_MATERIAL_ONE) {
     endgame = UNKNOWN_ENDGAME;
     std::puts("UNKNOWN_ENDGAME");
   } else {

@@ -6,12 +6,26 @@
 
 #include "board/board.h"
 
-// Zobrist keys; the key of (kind p, colour c, square s) is
-// zobrist[(p * 2 + c) * 64 + s].
-extern uint64_t zobrist[768];
-extern uint64_t zobrist_castling[10];
-extern uint64_t zobrist_passant[64];
-extern uint64_t CHANGE_COLOR;
+// Zobrist keys, drawn at start-up and read through the functions below,
+// which alone know the layout of the tables.
+extern uint64_t zobrist[768];          // one key per piece kind, colour and square
+extern uint64_t zobrist_castling[10];  // one key per colour and castling byte (0 to 4)
+extern uint64_t zobrist_passant[64];   // one key per en-passant square; 0 stands for none
+extern uint64_t CHANGE_COLOR;          // toggled at every move and null move
+
+// The piece keys lie by kind, then colour, then square.
+constexpr unsigned zobrist_index(unsigned kind, unsigned color, unsigned sq) {
+  return (kind * 2 + color) * 64 + sq;
+}
+inline uint64_t zobrist_piece_key(unsigned kind, unsigned color, unsigned sq) {
+  return zobrist[zobrist_index(kind, color, sq)];
+}
+// rights is the colour's castling byte.
+inline uint64_t zobrist_castling_key(unsigned color, unsigned rights) {
+  return zobrist_castling[color * 5 + rights];
+}
+// sq is the board's passant field, 0 when there is no en-passant square.
+inline uint64_t zobrist_passant_key(unsigned sq) { return zobrist_passant[sq]; }
 
 uint64_t rand64();
 // Draws every key from the library generator, in the fixed order.

@@ -32,7 +32,7 @@ void set_zobrist_keys() {
   // Pieces by kind, colour and square: the 768 elements in index order.
   for (int p = PAWN; p <= KING; p++)
     for (int c = WHITE; c <= BLACK; c++)
-      for (int s = 0; s < 64; s++) zobrist[(p * 2 + c) * 64 + s] = rand64();
+      for (int s = 0; s < 64; s++) zobrist[zobrist_index(p, c, s)] = rand64();
   for (int i = 0; i < 10; i++) zobrist_castling[i] = rand64();
   for (int i = 0; i < 64; i++) zobrist_passant[i] = rand64();
   CHANGE_COLOR = rand64();
@@ -45,16 +45,16 @@ uint64_t get_zobrist_key_for_board(const board *b) {
       uint64_t set = b->pieces[c][p];
       while (set != 0) {
         int s = get_first_bitpos(set);
-        key ^= zobrist[(p * 2 + c) * 64 + s];
+        key ^= zobrist_piece_key(p, c, s);
         set &= ~square[s];
       }
     }
   }
   // Castling bytes are 0 .. 4; the passant key goes in always (element 0
   // when there is no en-passant square). No side-to-move term.
-  key ^= zobrist_castling[b->castling[WHITE]];
-  key ^= zobrist_castling[5 + b->castling[BLACK]];
-  key ^= zobrist_passant[b->passant];
+  key ^= zobrist_castling_key(WHITE, b->castling[WHITE]);
+  key ^= zobrist_castling_key(BLACK, b->castling[BLACK]);
+  key ^= zobrist_passant_key(b->passant);
   return key;
 }
 
@@ -64,7 +64,7 @@ uint64_t get_zobrist_pawn_key_for_board(const board *b) {
     uint64_t set = b->pieces[c][PAWN];
     while (set != 0) {
       int s = get_first_bitpos(set);
-      key ^= zobrist[(PAWN * 2 + c) * 64 + s];
+      key ^= zobrist_piece_key(PAWN, c, s);
       set &= ~square[s];
     }
   }

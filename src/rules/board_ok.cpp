@@ -28,14 +28,8 @@ const char *board_fault(const board *b) {
     if (rne != b->rotNE_pieces[c]) return "rotNE_pieces does not match all_pieces";
     if (rnw != b->rotNW_pieces[c]) return "rotNW_pieces does not match all_pieces";
 
-    const int material = pieceval[KNIGHT] * bitcount(b->pieces[c][KNIGHT]) +
-                         pieceval[BISHOP] * bitcount(b->pieces[c][BISHOP]) +
-                         pieceval[ROOK] * bitcount(b->pieces[c][ROOK]) +
-                         pieceval[QUEEN] * bitcount(b->pieces[c][QUEEN]) +
-                         pieceval[KING] * bitcount(b->pieces[c][KING]);
-    if (b->material[c] != material) return "material does not match the pieces";
-    if (b->pawn_material[c] != pieceval[PAWN] * bitcount(b->pieces[c][PAWN]))
-      return "pawn_material does not match the pawns";
+    if (b->material[c] != count_piece_material(b, c)) return "material does not match the pieces";
+    if (b->pawn_material[c] != count_pawn_material(b, c)) return "pawn_material does not match the pawns";
 
     // A remaining right needs its king and rook at home: every move that
     // leaves or captures on those squares clears it.

@@ -183,12 +183,8 @@ int trusted_passant(const board *b, int passant) {
 
 void count_material(board *b) {
   for (int c = WHITE; c <= BLACK; c++) {
-    b->material[c] = pieceval[KNIGHT] * bitcount(b->pieces[c][KNIGHT]) +
-                     pieceval[BISHOP] * bitcount(b->pieces[c][BISHOP]) +
-                     pieceval[ROOK] * bitcount(b->pieces[c][ROOK]) +
-                     pieceval[QUEEN] * bitcount(b->pieces[c][QUEEN]) +
-                     pieceval[KING] * bitcount(b->pieces[c][KING]);
-    b->pawn_material[c] = pieceval[PAWN] * bitcount(b->pieces[c][PAWN]);
+    b->material[c] = count_piece_material(b, c);
+    b->pawn_material[c] = count_pawn_material(b, c);
   }
 }
 

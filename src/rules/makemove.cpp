@@ -18,11 +18,6 @@ inline unsigned square_index(uint64_t bit) {
   return static_cast<unsigned>(__builtin_ctzll(bit | (uint64_t(1) << 63)));
 }
 
-// Keys of (kind, colour, square) for one colour: keys[kind * 128 + square].
-inline const uint64_t *piece_keys(unsigned color) { return zobrist + color * 64; }
-
-inline uint64_t castling_key(unsigned color, unsigned rights) { return zobrist_castling[color * 5 + rights]; }
-
 // Moves a square to another in the plain and rotated occupancies.
 inline void move_occupancy(const board *old, board *nw, unsigned color, unsigned from, unsigned to) {
   const square_bits &f = occupancy_bits[from];
@@ -58,7 +53,6 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 [[gnu::noinline]] uint64_t take_piece(const board *old, board *nw, unsigned c, unsigned to, int type,
                                       int depth) {
   const unsigned o = c ^ 1;
-  const uint64_t *keys = piece_keys(o);
   nw->moves_left_to_draw = 100;
   nw->depth_credit[c] = add8(old->depth_credit[c], depth);
   // The square of the piece taken: en passant it stands beside the target.
@@ -71,17 +65,17 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   nw->rotNW_pieces[o] = old->rotNW_pieces[o] & ~bits.rotNW;
   if (type & PASSANT) {
     nw->pieces[o][PAWN] = old->pieces[o][PAWN] & ~xb;
-    nw->pawn_hash_key ^= keys[PAWN * 128 + x];
-    nw->pawn_material[o] = old->pawn_material[o] - 100;
-    return keys[PAWN * 128 + x];
+    nw->pawn_hash_key ^= zobrist_piece_key(PAWN, o, x);
+    nw->pawn_material[o] = old->pawn_material[o] - PAWN_VALUE;
+    return zobrist_piece_key(PAWN, o, x);
   }
   for (unsigned k = PAWN; k <= KING; ++k) {
     if (!(old->pieces[o][k] & xb)) continue;
     nw->pieces[o][k] = old->pieces[o][k] & ~xb;
-    uint64_t delta = keys[k * 128 + x];
+    uint64_t delta = zobrist_piece_key(k, o, x);
     if (k == PAWN) {
-      nw->pawn_hash_key ^= keys[PAWN * 128 + x];
-      nw->pawn_material[o] = old->pawn_material[o] - 100;
+      nw->pawn_hash_key ^= zobrist_piece_key(PAWN, o, x);
+      nw->pawn_material[o] = old->pawn_material[o] - PAWN_VALUE;
     } else {
       nw->material[o] = old->material[o] - pieceval[k];
       if (k == ROOK) {
@@ -89,7 +83,7 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
         const unsigned before = static_cast<unsigned>(old->castling[o]);
         const unsigned after = rights_after_corner(before, o, x);
         if (after != before) {
-          delta ^= castling_key(o, before) ^ castling_key(o, after);
+          delta ^= zobrist_castling_key(o, before) ^ zobrist_castling_key(o, after);
           nw->castling[o] = static_cast<int8_t>(after);
         }
       }
@@ -101,17 +95,16 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
 
 // The landing of a promotion: the new piece instead of the pawn.
 [[gnu::noinline]] uint64_t promote(const board *old, board *nw, unsigned c, const move &m, int depth) {
-  const uint64_t *keys = piece_keys(c);
   const unsigned from = square_index(m.from_square);
   const unsigned to = square_index(m.to_square);
   const int p = promotion_piece[m.type & PROMOTION_MASK];
   nw->pieces[c][m.piece] = old->pieces[c][m.piece] & ~m.from_square;
   nw->pieces[c][p] |= m.to_square;
-  nw->pawn_hash_key ^= keys[PAWN * 128 + from];
-  nw->pawn_material[c] = old->pawn_material[c] - 100;
+  nw->pawn_hash_key ^= zobrist_piece_key(PAWN, c, from);
+  nw->pawn_material[c] = old->pawn_material[c] - PAWN_VALUE;
   nw->material[c] = old->material[c] + pieceval[p];
   if (!(m.type & CAPTURE)) nw->depth_credit[c] = add8(old->depth_credit[c], depth);
-  return keys[p * 128 + to];
+  return zobrist_piece_key(p, c, to);
 }
 
 // The mover's castling rights after a rook or king move, and the rook of a
@@ -129,15 +122,14 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
     if (to == SQ_G1 || to == SQ_G8) rook_from = to + 1, rook_to = to - 1;
     if (to == SQ_C1 || to == SQ_C8) rook_from = to - 2, rook_to = to + 1;
     if (rook_from < 64) {
-      const uint64_t *keys = piece_keys(c);
-      nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
-      delta ^= keys[ROOK * 128 + rook_from] ^ keys[ROOK * 128 + rook_to];
+          nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
+      delta ^= zobrist_piece_key(ROOK, c, rook_from) ^ zobrist_piece_key(ROOK, c, rook_to);
       move_occupancy(nw, nw, c, rook_from, rook_to);
       after = HAS_CASTLED;
     }
   }
   if (after != before) {
-    delta ^= castling_key(c, before) ^ castling_key(c, after);
+    delta ^= zobrist_castling_key(c, before) ^ zobrist_castling_key(c, after);
     nw->castling[c] = static_cast<int8_t>(after);
   }
   return delta;
@@ -154,13 +146,12 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
   const unsigned to = square_index(to_bit);
   const unsigned piece = static_cast<unsigned>(m.piece);
   const int type = m.type;
-  const uint64_t *keys = piece_keys(c);
 
   // Step 2: side to move and the old en-passant square; the mover's key on
   // its origin goes out here too (step 7).
   nw->color_to_move = static_cast<int8_t>(c ^ 1);
-  uint64_t key = old->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(old->passant)] ^
-                 keys[piece * 128 + from];
+  uint64_t key = old->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(old->passant)) ^
+                 zobrist_piece_key(piece, c, from);
   unsigned passant = 0;
 
   // Step 3: a capture takes the piece on to, or beside it en passant.
@@ -179,15 +170,15 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
 
   // Step 6: the new en-passant square.
   nw->passant = static_cast<int8_t>(passant);
-  key ^= zobrist_passant[passant];
+  key ^= zobrist_passant_key(passant);
 
   // Steps 7 and 8: the mover leaves its origin and lands.
   if (type & PROMOTION_MASK) {
     key ^= promote(old, nw, c, m, depth);
   } else {
     nw->pieces[c][piece] = (old->pieces[c][piece] & ~from_bit) | to_bit;
-    key ^= keys[piece * 128 + to];
-    if (piece == PAWN) nw->pawn_hash_key ^= keys[PAWN * 128 + from] ^ keys[PAWN * 128 + to];
+    key ^= zobrist_piece_key(piece, c, to);
+    if (piece == PAWN) nw->pawn_hash_key ^= zobrist_piece_key(PAWN, c, from) ^ zobrist_piece_key(PAWN, c, to);
   }
 
   // Step 9: the mover's occupancies.
@@ -208,6 +199,6 @@ void make_nullmove(const board *old, board *nw) {
   *nw = *old;
   nw->color_to_move = static_cast<int8_t>(1 - old->color_to_move);
   nw->passant = 0;
-  nw->hash_key ^= CHANGE_COLOR ^ zobrist_passant[old->passant] ^ zobrist_passant[0];
+  nw->hash_key ^= CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(old->passant)) ^ zobrist_passant_key(0);
   nw->moves_left_to_draw = add8(nw->moves_left_to_draw, -1);
 }

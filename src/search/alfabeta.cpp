@@ -37,22 +37,22 @@ inline uint64_t quiet_move_key(const board *b, uint64_t from_bit, uint64_t to_bi
   const unsigned c = static_cast<unsigned>(b->color_to_move);
   const unsigned from = static_cast<unsigned>(__builtin_ctzll(from_bit));
   const unsigned to = static_cast<unsigned>(__builtin_ctzll(to_bit));
-  const uint64_t *keys = zobrist + c * 64;  // keys[kind * 128 + square]
-  uint64_t key = b->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(b->passant)] ^
-                 keys[piece * 128 + from] ^ keys[piece * 128 + to];
+  const unsigned kind = static_cast<unsigned>(piece);
+  uint64_t key = b->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(b->passant)) ^
+                 zobrist_piece_key(kind, c, from) ^ zobrist_piece_key(kind, c, to);
   unsigned passant = 0;
   if (piece == PAWN && (from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
     passant = c == WHITE ? from - 8 : from + 8;
-  key ^= zobrist_passant[passant];
+  key ^= zobrist_passant_key(passant);
   // A king move gives up the castling rights that are left.
   if (piece == KING && (b->castling[c] & (QUEEN_SIDE | KING_SIDE)))
-    key ^= zobrist_castling[c * 5 + static_cast<unsigned>(b->castling[c])] ^ zobrist_castling[c * 5];
+    key ^= zobrist_castling_key(c, static_cast<unsigned>(b->castling[c])) ^ zobrist_castling_key(c, 0);
   return key;
 }
 
 // The key after the null move, as make_nullmove gives it.
 inline uint64_t null_move_key(const board *b) {
-  return b->hash_key ^ CHANGE_COLOR ^ zobrist_passant[static_cast<uint8_t>(b->passant)] ^ zobrist_passant[0];
+  return b->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(b->passant)) ^ zobrist_passant_key(0);
 }
 
 }  // namespace
