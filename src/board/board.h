@@ -78,25 +78,25 @@ extern int promotion_piece[129];  // the kind a promotion bit of a move type cre
 constexpr int draw_score() { return 0; }
 
 // Square masks and 16-bit lookup tables.
-extern uint64_t square[64];
-extern uint64_t lower[64];
-extern uint64_t higher[64];
-extern int bits_in_16bits[65536];
-extern int first_bit_in_16bits[65536];
-extern int last_bit_in_16bits[65536];
+extern uint64_t square[64];             // square i alone
+extern uint64_t lower[64];              // the squares with an index below i
+extern uint64_t higher[64];             // the squares with an index above i
+extern int bits_in_16bits[65536];       // set bits of a 16-bit value
+extern int first_bit_in_16bits[65536];  // lowest set bit of a 16-bit value, -1 for 0
+extern int last_bit_in_16bits[65536];   // highest set bit of a 16-bit value, -1 for 0
 
 // Rotated square orders and diagonal tables.
-extern int rotate0to90[64];
-extern int rotate90to0[64];
-extern int rotate0toNE[64];
-extern int rotateNEto0[64];
-extern int rotate0toNW[64];
-extern int rotateNWto0[64];
-extern int diagNE_length[64];
-extern int diagNE_start[64];
-extern int diagNW_length[64];
-extern int diagNW_start[64];
-extern int ones[9];
+extern int rotate0to90[64];    // a square's bit in the file-by-file order
+extern int rotate90to0[64];    // the square of a bit of the file-by-file order
+extern int rotate0toNE[64];    // a square's bit in the order of the NE diagonals
+extern int rotateNEto0[64];    // the square of a bit of the NE-diagonal order
+extern int rotate0toNW[64];    // a square's bit in the order of the NW diagonals
+extern int rotateNWto0[64];    // the square of a bit of the NW-diagonal order
+extern int diagNE_length[64];  // squares on the NE diagonal through a square
+extern int diagNE_start[64];   // the lower-left end of that diagonal
+extern int diagNW_length[64];  // squares on the NW diagonal through a square
+extern int diagNW_start[64];   // the lower-right end of that diagonal
+extern int ones[9];            // ones[n]: the n lowest bits
 
 // Derived from the tables above for the hot paths, one read instead of two
 // or three dependent ones. occupancy_bits[s] holds square s's bit in the
@@ -108,7 +108,7 @@ struct square_bits {
   uint64_t rotNE;
   uint64_t rotNW;
 };
-extern square_bits occupancy_bits[64];
+extern square_bits occupancy_bits[64];  // by square
 // diagonal_index[s]: the shift and mask that take the pattern of s's NE and
 // NW diagonals out of the rotated occupancies: rotate0toNE[diagNE_start[s]],
 // ones[diagNE_length[s]], and the same for NW.
@@ -118,7 +118,7 @@ struct diagonal_pattern {
   uint8_t nw_shift;
   uint8_t nw_mask;
 };
-extern diagonal_pattern diagonal_index[64];
+extern diagonal_pattern diagonal_index[64];  // by square
 
 // Attack tables: sliding attacks by occupancy pattern and the fixed attacks.
 struct attack_tables {
@@ -130,25 +130,26 @@ struct attack_tables {
   uint64_t knight[64];
   uint64_t king[64];
 };
-extern attack_tables attack;
+extern attack_tables attack;  // filled once at start-up
+// defense[c][s]: the squares from which a pawn of colour c attacks s.
 extern uint64_t defense[2][64];
 
 // Pawn, file and distance tables.
-extern uint64_t col_bitboard[8];
-extern uint64_t adj_cols[8];
-extern uint64_t left_col[8];
-extern uint64_t right_col[8];
-extern int row_nbr[64];
-extern uint64_t pawn_start[2];
-extern uint64_t pawn_lastrow[2];
-extern uint64_t pawn_passantrow[2];
-extern uint64_t white_squares;
-extern uint64_t black_squares;
-extern int dist_to_square[64][64];
-extern int dist_to_corn[64];
-extern int dist_to_side[64];
-extern int connected_bits[256];
-extern uint64_t possible_pawn_attack[2][64];
+extern uint64_t col_bitboard[8];              // the squares of a file
+extern uint64_t adj_cols[8];                  // a file and its neighbours
+extern uint64_t left_col[8];                  // the file to the left, empty for file a
+extern uint64_t right_col[8];                 // the file to the right, empty for file h
+extern int row_nbr[64];                       // rank - 1 of a square
+extern uint64_t pawn_start[2];                // the pawns' start rank by colour
+extern uint64_t pawn_lastrow[2];              // the promotion rank by colour
+extern uint64_t pawn_passantrow[2];           // the rank a double step ends on, by colour
+extern uint64_t white_squares;                // the light squares
+extern uint64_t black_squares;                // the dark squares
+extern int dist_to_square[64][64];            // king distance between two squares
+extern int dist_to_corn[64];                  // rank and file steps to the nearest corner
+extern int dist_to_side[64];                  // distance to the nearest edge
+extern int connected_bits[256];               // pairs of neighbouring files in a file mask
+extern uint64_t possible_pawn_attack[2][64];  // where a pawn could advance from to attack a square
 
 // Bit primitives. Counting adds the 16-bit table entries of the four
 // pieces of the set (or is one instruction where the build targets a

@@ -28,16 +28,17 @@ constexpr int WEAK_SIDE_PAWN_MATERIAL = 2 * PAWN_VALUE;
 // the king keeps to its early table.
 constexpr int KING_EARLY_MATERIAL = KING_VALUE + 2 * ROOK_VALUE + 3 * KNIGHT_VALUE;
 
-extern int endgame;
-extern int presearch_pieceval[2];
-extern int presearch_pawnval[2];
+// Set by the search preparation from the root of the last search.
+extern int endgame;                // the endgame class
+extern int presearch_pieceval[2];  // each colour's material at the root
+extern int presearch_pawnval[2];   // each colour's pawn material at the root
 
-// Square tables.
-extern const int knight_reach[64];
-extern const int bishop_reach[64];
-extern const int queen_reach[64];
-extern const int king_reach_early[64];
-extern const int king_reach_late[64];
+// Square tables of the piece placement.
+extern const int knight_reach[64];      // knight moves from a square on an empty board
+extern const int bishop_reach[64];      // squares a bishop attacks from a square on an empty board
+extern const int queen_reach[64];       // squares a queen attacks from a square on an empty board
+extern const int king_reach_early[64];  // the king's shelter while the opponent has much material
+extern const int king_reach_late[64];   // king moves from a square on an empty board
 
 // Value of *b for color: that colour's sum minus the other's.
 int eval(int color, const board *b);

@@ -53,7 +53,7 @@ struct table_mapping {
   void *base = nullptr;  // what the system handed out (nullptr: calloc)
   size_t length = 0;
 };
-table_mapping ref_mapping, transp_mapping, pawn_mapping;
+table_mapping ref_mapping, transp_mapping, pawn_mapping;  // how each of the three tables was obtained
 
 void *map_table(size_t count, size_t size, table_mapping *m) {
 #ifdef KORVALIS_CHECKS

@@ -71,19 +71,20 @@ constexpr int TRANSP_TABLE_SIZE = 1 << 20;
 constexpr int REF_TABLE_SIZE = 1 << 18;
 constexpr int PAWN_TABLE_SIZE = 1 << 14;
 
-extern hash_entry *transp_table;
-extern hash_entry *ref_table;
-extern pawn_entry *pawn_table;
-extern int hash_probing;
+extern hash_entry *transp_table;  // values, bounds and moves of searched positions, and the open marks
+extern hash_entry *ref_table;     // moves that caused a cutoff, with their bounds, aged by sequence
+extern pawn_entry *pawn_table;    // pawn analyses by pawn key
+extern int hash_probing;          // 0 while the two tables are switched off (the tie-break searches)
 // Set to 1 when the clock stops a search, cleared by the search framing;
-// while it is set the stores keep nothing usable.
+// while it is set every search node returns 0 and the stores keep nothing
+// usable.
 extern int abort_search;
-extern uint8_t sequence;
+extern uint8_t sequence;          // age stamp of the current search, 1 to 255
 
-extern pawn_entry pawn_struct;
-extern int pawn_probes;
-extern int pawn_hits;
-extern int pawn_misses;
+extern pawn_entry pawn_struct;  // the pawn record of the position being evaluated
+extern int pawn_probes;         // pawn table probes in the current search
+extern int pawn_hits;           // of them, found in the table
+extern int pawn_misses;         // of them, analysed afresh
 
 void init_hashtables();
 // Releases the three tables (on quit).

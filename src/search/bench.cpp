@@ -83,7 +83,7 @@ int64_t bench_search(const char *fen, int depth) {
   const int saved_own_time = own_time;
 
   // Fresh tables; the setup marks the position as the game's only one.
-  reset_hashtables();
+  reset_search_memory();
   board b{};
   int64_t nodes = -1;
   if (try_set_fen_board(&b, fen)) {

@@ -15,10 +15,12 @@
 #include "time/timectrl.h"
 
 int post = 0;
+int previous_root_color = -1;
 
-// Colour to move at the root of the previous search, -1 before the first.
-// Stored values are from that colour's point of view.
-static int previous_root_color = -1;
+void reset_search_memory() {
+  reset_hashtables();
+  previous_root_color = -1;
+}
 
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state, int *research_count) {
   const int v = best;

@@ -13,27 +13,36 @@ constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
 
-// Counters that can pass 2^31 in long runs are 64-bit.
-extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;
-// 1 when each finished iteration prints its line ("post"); set by commands.
-extern int post;
-extern int64_t visited_nodes;
-extern int64_t node_count_at_last_check;
-extern int64_t quiescence_nodes;
-extern int probes;
-extern int sc_hits;
-extern int m_hits;
-extern int b_hits;
-extern int misses;
-extern int64_t cutoffs;
-extern int64_t cutoffs_first;
-extern int zugswang;
-extern int searches;
-extern int64_t search_depth;
-extern int64_t tot_probes;
-extern int64_t tot_hits;
+// The search's state. Counters that can pass 2^31 in long runs are 64-bit;
+// "per search" ones are reset by preanalysis, "per run" ones never.
+extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;  // nodes between two looks at the clock
+extern int post;                                 // 1 when each finished iteration prints its line; set by commands
+extern int64_t visited_nodes;                    // nodes per search, alpha-beta and quiescence
+extern int64_t node_count_at_last_check;         // visited_nodes at the last look at the clock
+extern int64_t quiescence_nodes;                 // quiescence nodes per search
+extern int probes;                               // transposition probes per search
+extern int sc_hits;                              // nodes per search settled by a stored value
+extern int m_hits;                               // nodes per search that got a stored move
+extern int b_hits;                               // nodes per search whose window a stored bound narrowed
+extern int misses;                               // nodes per search the tables knew nothing of
+extern int64_t cutoffs;                          // cutoffs per run
+extern int64_t cutoffs_first;                    // cutoffs per run by the first move tried
+extern int zugswang;                             // 1 when a side has at most one piece: no null move
+extern int searches;                             // searches per run
+extern int64_t search_depth;                     // sum of the final depths of those searches
+extern int64_t tot_probes;                       // probes per run
+extern int64_t tot_hits;                         // sc_hits, m_hits and b_hits per run
 // One killer record per remaining depth, allocated per search.
 extern killer_entry *killers;
+// The colour to move at the root of the last search, -1 before the first
+// and after reset_search_memory. The stored values are from its point of
+// view, so a search for the other colour first marks them all stale.
+extern int previous_root_color;
+
+// Forgets every earlier search: empty hash tables, as after start-up, and
+// no previous root colour. For runs that must not depend on what came
+// before, such as the benchmark.
+void reset_search_memory();
 
 int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
@@ -62,8 +71,8 @@ void postanalysis(const board *b, move **root_list, int n, move *chosen);
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the
 // node counts are the same on every run and machine.
-extern const char *const bench_positions[];
-extern const int bench_position_count;
+extern const char *const bench_positions[];  // FEN texts
+extern const int bench_position_count;       // the number of them
 // Seeds the library generator with a fixed number and draws the keys anew.
 void bench_prepare();
 // Searches one position (FEN) to depth with cleared tables; the search's

@@ -28,8 +28,8 @@ int at_move = 0;
 int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
 
-static clock_source fake_clock = nullptr;
-static int thinking_cap = 0;
+static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
+static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
 

@@ -13,22 +13,23 @@ constexpr int TC_SUDDEN_DEATH = 3;
 constexpr int CLOCK_NORMAL = 0;
 constexpr int CLOCK_FIXED_TIME = 1;
 
-extern int own_time;
-extern int opp_time;
-extern int own_checkpoint_time;
-extern int opp_checkpoint_time;
-extern int new_level_checkpoint;
-extern int timectrl;
-extern int moves_per_timecontrol;
-extern int base;
-extern int increment;
-extern int clock_mode;
-extern int fixed_thinking_time;
-extern int time_per_move;
-extern int total_nbr_moves;
-extern int at_move;
-extern int nbr_researches_at_curr_level;
-extern int64_t vain_thinking;
+// The clocks and the time control; times in milliseconds.
+extern int own_time;                      // left on the engine's clock
+extern int opp_time;                      // left on the opponent's clock
+extern int own_checkpoint_time;           // when the engine's clock was started, -1 while stopped
+extern int opp_checkpoint_time;           // when the opponent's clock was started, -1 while stopped
+extern int new_level_checkpoint;          // when the current iteration of the search began
+extern int timectrl;                      // kind of time control: TC_CONVENTIONAL, TC_INCREMENT, TC_SUDDEN_DEATH
+extern int moves_per_timecontrol;         // moves per period of TC_CONVENTIONAL
+extern int base;                          // length of the period
+extern int increment;                     // time added per move in TC_INCREMENT
+extern int clock_mode;                    // CLOCK_NORMAL, or CLOCK_FIXED_TIME for fixed_thinking_time a move
+extern int fixed_thinking_time;           // thinking time per move in CLOCK_FIXED_TIME
+extern int time_per_move;                 // budget of the current move in CLOCK_NORMAL
+extern int total_nbr_moves;               // root moves, as last given by the search
+extern int at_move;                       // root moves finished in the current pass of the search
+extern int nbr_researches_at_curr_level;  // times the current iteration depth was started over
+extern int64_t vain_thinking;             // time spent in iterations that a time check broke off
 
 void start_own_clock();
 void stop_own_clock();

@@ -244,6 +244,27 @@ TEST_F(SearchTest, RootColourChangeMakesStoredValuesStale) {
   }
 }
 
+// Resetting the search's memory forgets the root colour with the tables: a
+// value stored afterwards stays usable for a search of either colour.
+TEST_F(SearchTest, ResetSearchMemoryForgetsTheRootColour) {
+  board stored = position("4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1");
+  run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);
+  EXPECT_EQ(previous_root_color, WHITE);
+  reset_search_memory();
+  EXPECT_EQ(previous_root_color, -1);
+  non_reversible_move();
+  move m{};
+  int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
+  probe_transposition(9, &stored, &m, &a, &be, &best);
+  close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE);
+  run_search(position("4k3/8/8/8/8/8/r7/4K3 b - - 0 1"), 2);
+  EXPECT_EQ(previous_root_color, BLACK);
+  non_reversible_move();
+  a = -INFINITE_SCORE, be = INFINITE_SCORE;
+  EXPECT_EQ(probe_transposition(9, &stored, &m, &a, &be, &best), 77);
+  close_transposition(9, &stored, &m, 0, 0, 0);
+}
+
 // Whole searches: forced mates are found and announced with a mate score,
 // and simple tactics win material.
 TEST_F(SearchTest, FindsMatesAndWinsMaterial) {

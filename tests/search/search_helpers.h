@@ -65,7 +65,7 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     // Tests read log.info: each writes its own.
     directory = std::make_unique<own_directory>();
-    reset_hashtables();
+    reset_search_memory();
     killer_records.assign(64, killer_entry{});
     killers = killer_records.data();
     abort_search = 0;
