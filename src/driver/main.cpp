@@ -5,6 +5,7 @@
 #include "board/board.h"
 #include "driver/driver.h"
 #include "hash/hash.h"
+#include "notation/book.h"
 
 int main() {
   // Step 1: every character in and out goes through at once, so an
@@ -18,6 +19,8 @@ int main() {
   init_random_seed();
   set_bitboards();
   init_hashtables();
+  // The installed book stands in for a missing "openings.bok".
+  set_installed_book();
 
   // Step 6: the banner.
   std::printf("\nThis is Korvalis v. 0.50 VQ\n");

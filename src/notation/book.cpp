@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "hash/hash.h"
@@ -16,6 +17,21 @@
 #include "rules/rules.h"
 
 int book_game_from_start = 1;
+std::string installed_book;
+
+// Where an installed program finds its book, relative to its own directory;
+// the build sets it from the install layout (bin/ and share/korvalis/).
+#ifndef KORVALIS_INSTALLED_BOOK
+#define KORVALIS_INSTALLED_BOOK "../share/korvalis/openings.bok"
+#endif
+
+void set_installed_book() {
+  installed_book.clear();
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return;
+  installed_book = (program.parent_path() / KORVALIS_INSTALLED_BOOK).lexically_normal().string();
+}
 
 // The line buffer of an entry holds 199 characters; longer entries are
 // read to their end and passed over.
@@ -89,9 +105,11 @@ int bookmove(int *use_book, const board *b, move *m) {
     return 0;
   }
 
-  // Step 1: open the book.
+  // Step 1: open the book, the working directory's or failing that the
+  // installed one.
   std::ifstream file;
-  if (!open_book("openings.bok", &file)) {
+  if (!open_book("openings.bok", &file) &&
+      (installed_book.empty() || !open_book(installed_book.c_str(), &file))) {
     infolog("Could not open book file.");
     std::fprintf(stderr, "Could not open book file.\n");
     *use_book = 0;

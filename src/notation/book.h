@@ -7,8 +7,16 @@
 
 #include "board/board.h"
 
-// Opening book "openings.bok": 1 with *m filled, 0 with *use_book cleared.
+// Opening book "openings.bok" of the working directory, or the installed
+// book when that is missing: 1 with *m filled, 0 with *use_book cleared.
 int bookmove(int *use_book, const board *b, move *m);
+
+// The installed book's file, read when the working directory has no
+// "openings.bok"; empty for none. Set by set_installed_book.
+extern std::string installed_book;
+// Sets installed_book to the book installed with the running program: the
+// place relative to the program's directory is fixed at build time.
+void set_installed_book();
 
 // Number of entries the book holds.
 constexpr int BOOK_ENTRIES = 3144;

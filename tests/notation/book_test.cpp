@@ -156,6 +156,52 @@ TEST_F(Book, MissingFile) {
   EXPECT_EQ(line, "Could not open book file.");
 }
 
+// The working directory's book wins over the installed one, which stands in
+// when the working directory has none; only with neither is the book
+// reported missing.
+TEST_F(Book, InstalledBookStandsInForAMissingOne) {
+  fs::create_directory("installed");
+  const struct {
+    bool here;
+    bool installed;
+    const char *first_move;  // nullptr: no book
+  } cases[] = {
+      {true, true, "e2e4"},
+      {true, false, "e2e4"},
+      {false, true, "d2d4"},
+      {false, false, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.here ? "here" : "-") + (c.installed ? " installed" : " -"));
+    std::remove("openings.bok");
+    std::remove("installed/openings.bok");
+    std::remove("log.info");
+    if (c.here) write_book({"e2e4e7e5"});
+    if (c.installed) write_file("installed/openings.bok", "d2d4d7d5\n");
+    installed_book = (fs::current_path() / "installed" / "openings.bok").string();
+    board b = game_after({});
+    int use_book = 1;
+    move m{};
+    testing::internal::CaptureStderr();
+    int result = bookmove(&use_book, &b, &m);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.first_move != nullptr) {
+      EXPECT_EQ(result, 1);
+      char text[6];
+      move2str(WHITE, m, text);
+      EXPECT_STREQ(text, c.first_move);
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(fs::exists("log.info"));
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(use_book, 0);
+      EXPECT_EQ(err, "Could not open book file.\n");
+      EXPECT_EQ(read_file("log.info"), "Could not open book file.\n");
+    }
+  }
+  installed_book.clear();
+}
+
 // Only a regular file is a book: a directory, a FIFO (which would block at
 // the first move) and a device that never ends are reported as a book that
 // could not be opened.
