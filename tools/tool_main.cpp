@@ -1,4 +1,5 @@
-// korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook).
+// korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook,
+// suite, suitemerge).
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +11,9 @@ static void usage() {
                "       korvalis-tool eval FEN [verbose]\n"
                "       korvalis-tool bench [DEPTH]\n"
                "       korvalis-tool epdcheck FILE\n"
-               "       korvalis-tool makebook OUT FILE...\n");
+               "       korvalis-tool makebook OUT FILE...\n"
+               "       korvalis-tool suite FILE [-j JOBS] [-t SECONDS]\n"
+               "       korvalis-tool suitemerge NAME LOG...\n");
 }
 
 int main(int argc, char **argv) {
@@ -23,6 +26,8 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "bench") == 0) return tool_bench(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "epdcheck") == 0) return tool_epdcheck(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "makebook") == 0) return tool_makebook(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "suite") == 0) return tool_suite(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "suitemerge") == 0) return tool_suitemerge(argc - 1, argv + 1);
   usage();
   return 2;
 }

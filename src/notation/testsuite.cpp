@@ -17,9 +17,9 @@
 #include "search/search.h"
 #include "time/timectrl.h"
 
-namespace {
+int testsuite_thinking_time = 10000;
 
-constexpr int TESTSUITE_THINKING_TIME = 10000;
+namespace {
 
 // testsuitelog with a format; any length.
 void suitelogf(const char *format, ...) {
@@ -44,12 +44,7 @@ struct suite_counts {
 
 // The summary that ends a run, in the suite log.
 void write_summary(const suite_counts &n) {
-  testsuitelog("\nSummary:\n--------\n");
-  suitelogf("Total positions: %d\n", n.positions);
-  suitelogf("Solved positions: %d\n", n.solved);
-  suitelogf("Unsolved positions: %d\n", n.unsolved);
-  if (n.parse_errors != 0) suitelogf("Parse errors: %d\n", n.parse_errors);
-  testsuitelog("---------------------------------------------\n\n\n");
+  write_testsuite_summary(n.positions, n.solved, n.unsolved, n.parse_errors);
 }
 
 bool same_move(const move &a, const move &b) {
@@ -170,6 +165,16 @@ bool read_suite_move(const std::string &operand, const board *b, move *m) {
   return str2move(text.data(), b, m) && m->piece >= PAWN;
 }
 
+// The counts of a run and the closing line, in the suite log.
+void write_testsuite_summary(int positions, int solved, int unsolved, int parse_errors) {
+  testsuitelog("\nSummary:\n--------\n");
+  suitelogf("Total positions: %d\n", positions);
+  suitelogf("Solved positions: %d\n", solved);
+  suitelogf("Unsolved positions: %d\n", unsolved);
+  if (parse_errors != 0) suitelogf("Parse errors: %d\n", parse_errors);
+  testsuitelog("---------------------------------------------\n\n\n");
+}
+
 void testsuite(board *b, const char *line, int depth) {
   // The file name follows "testsuite "; without one the name is empty, a
   // path that cannot be opened.
@@ -178,7 +183,7 @@ void testsuite(board *b, const char *line, int depth) {
 
   // Step 1: the mode stays fixed after the run.
   set_clock_mode(CLOCK_FIXED_TIME);
-  set_fixed_thinking_time(TESTSUITE_THINKING_TIME);
+  set_fixed_thinking_time(testsuite_thinking_time);
 
   // Step 2: name the file.
   std::printf("Opening file %s\n", name.c_str());
