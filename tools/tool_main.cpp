@@ -1,5 +1,5 @@
 // korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook,
-// suite, suitemerge).
+// puzzles, suite, suitemerge).
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +12,7 @@ static void usage() {
                "       korvalis-tool bench [DEPTH]\n"
                "       korvalis-tool epdcheck FILE\n"
                "       korvalis-tool makebook OUT FILE...\n"
+               "       korvalis-tool puzzles CSV COUNT\n"
                "       korvalis-tool suite FILE [-j JOBS] [-t SECONDS]\n"
                "       korvalis-tool suitemerge NAME LOG...\n");
 }
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "bench") == 0) return tool_bench(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "epdcheck") == 0) return tool_epdcheck(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "makebook") == 0) return tool_makebook(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "puzzles") == 0) return tool_puzzles(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "suite") == 0) return tool_suite(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "suitemerge") == 0) return tool_suitemerge(argc - 1, argv + 1);
   usage();
