@@ -183,6 +183,12 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
     int n = 0;
     preanalysis(b, &root_list, &n);
     iterative_deepening_aspiration_search(b, root_list, n, depth);
+    // A command that came while thinking has abandoned the search: no move
+    // is made; the command is handled next.
+    if (search_abandoned) {
+      delete[] root_list;
+      return;
+    }
     postanalysis(b, &root_list, n, &m);
   }
 

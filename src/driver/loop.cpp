@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/input.h"
 #include "driver/loop.h"
 #include "hash/hash.h"
 #include "log/log.h"
@@ -70,22 +71,6 @@ void engine_answers(loop_state &s) {
   start_opp_clock();
 }
 
-namespace {
-
-// One line of standard input, whole, without its line end; false at the
-// end of input.
-bool read_line(std::string &line) {
-  line.clear();
-  int c;
-  while ((c = std::getchar()) != EOF) {
-    if (c == '\n') return true;
-    line.push_back(static_cast<char>(c));
-  }
-  return !line.empty();
-}
-
-}  // namespace
-
 void parse() {
   // Loop set-up.
   hlistsize = 100;
@@ -99,12 +84,13 @@ void parse() {
   set_fen_board(&s.position, START_POSITION);
   s.history_start = s.position.move_number;
   set_book_game_start(&s.position);
+  reset_input();
 
   std::string line;
   while (!s.done) {
     if (mode == CONSOLE_MODE) std::fputc('>', stderr);
     // The end of input ends the program as "quit" does.
-    if (!read_line(line)) break;
+    if (!next_input_line(line)) break;
     if (mode == XBOARD_MODE)
       protocol_command(s, line);
     else
@@ -113,6 +99,7 @@ void parse() {
 
   // Clean-up.
   s.game_started = 0;
+  set_input_check(nullptr);
   free_hashtables();
   std::free(historik);
   historik = nullptr;

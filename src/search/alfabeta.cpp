@@ -26,6 +26,27 @@ int64_t search_depth = 0;
 int64_t tot_probes = 0;
 int64_t tot_hits = 0;
 killer_entry *killers = nullptr;
+static int watching_input = 0;      // 1 while iterative deepening runs: its clock checks read the input
+static int move_now_requested = 0;  // 1 once a request to move now has come during the running search
+
+void watch_input(int on) {
+  watching_input = on;
+  if (on) {
+    move_now_requested = 0;
+    search_abandoned = 0;
+  }
+}
+
+int input_stops_search(int iteration_complete) {
+  if (!watching_input) return 0;
+  const int answer = check_input();
+  if (answer == INPUT_ABANDON) {
+    search_abandoned = 1;
+    return 1;
+  }
+  if (answer == INPUT_MOVE_NOW) move_now_requested = 1;
+  return move_now_requested && iteration_complete;
+}
 
 namespace {
 
@@ -120,10 +141,11 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   visited_nodes++;
   if (abort_search) return 0;
 
-  // Step 2: look at the clock every so many nodes.
+  // Step 2: look at the input and the clock every so many nodes. Once the
+  // first two iterations are done there is a move to play.
   if (visited_nodes - node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
     node_count_at_last_check = visited_nodes;
-    if (time_is_up(iteration_depth, 1)) {
+    if (input_stops_search(iteration_depth > 2) || time_is_up(iteration_depth, 1)) {
       abort_search = 1;
       return 0;
     }

@@ -141,6 +141,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   std::vector<killer_entry> killer_records(max_depth, killer_entry{});
   killers = killer_records.data();
   abort_search = 0;
+  watch_input(1);
   set_time_per_move(b);
   set_nbr_moves(n);
   nbr_researches_at_curr_level = 0;
@@ -204,7 +205,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
         std::printf("\n");
       }
       std::copy(working.begin(), working.end(), root_list);
-      if (time_is_up(depth, 0)) break;
+      if (input_stops_search(1) || time_is_up(depth, 0)) break;
       if (b->moves_left_to_draw - depth <= 0 && best == 0) break;
       if (best < -MATE_LIMIT || best > MATE_LIMIT) break;
       if (legal <= 1) break;
@@ -223,6 +224,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
 
   // Step 7: the clock, the refutation table's age, the statistics and the
   // depth credit.
+  watch_input(0);
   print_elapsed_time();
   clear_hashtable();
   searches++;

@@ -44,6 +44,19 @@ extern int previous_root_color;
 // before, such as the benchmark.
 void reset_search_memory();
 
+// Input read while thinking, at the clock checks of iterative deepening only
+// (the other searches, the tie-break of postanalysis among them, read
+// nothing). watch_input(1) at the start of iterative deepening also clears
+// search_abandoned and an earlier request to move now; watch_input(0) at
+// its end.
+void watch_input(int on);
+// At a clock check: reads the input (check_input) and returns 1 when the
+// search is to stop here. A command that abandons the search stops it at
+// once and sets search_abandoned; a request to move now stops it at the
+// first check where an iteration is complete (iteration_complete non-zero),
+// so that there is a move to play.
+int input_stops_search(int iteration_complete);
+
 int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
 int quiescence(const board *b, int color, int node_type, int alpha, int beta);

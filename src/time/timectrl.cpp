@@ -27,13 +27,19 @@ int total_nbr_moves = 0;
 int at_move = 0;
 int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
+int search_abandoned = 0;
 
 static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
 static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
+static input_check installed_input_check = nullptr;  // what looks at the input while thinking; nullptr reads nothing
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
 
 void set_thinking_cap(int ms) { thinking_cap = ms > 0 ? ms : 0; }
+
+void set_input_check(input_check check) { installed_input_check = check; }
+
+int check_input() { return installed_input_check != nullptr ? installed_input_check() : INPUT_NONE; }
 
 // Reports a wall clock that cannot be read and ends the program.
 [[noreturn]] static void clock_failure(const char *message) {

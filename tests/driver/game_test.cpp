@@ -463,4 +463,35 @@ TEST_F(GameTest, AGameEndIsAnnouncedAndLoggedOnce) {
   }
 }
 
+int abandon_at_once() { return INPUT_ABANDON; }
+
+// A search abandoned by a command that came while thinking makes, prints and
+// logs no move: the game stays as it was for the command to be handled.
+TEST_F(GameTest, AbandonedSearchMakesNoMove) {
+  mode = XBOARD_MODE;
+  set_clock_mode(CLOCK_NORMAL);
+  own_time = opp_time = 300000;
+  timectrl = TC_SUDDEN_DEATH;
+  board b = position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  const board before = b;
+  int game_started = 1;
+  int use_book = 0;
+  log_watch info("log.info");
+  set_input_check(abandon_at_once);
+  testing::internal::CaptureStdout();
+  start_own_clock();
+  computer_make_move(&b, &game_started, 40, &use_book);
+  stop_own_clock();
+  std::string out = testing::internal::GetCapturedStdout();
+  set_input_check(nullptr);
+  EXPECT_EQ(search_abandoned, 1);
+  EXPECT_EQ(("\n" + out).find("\nmove "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Value = "), std::string::npos) << "no move was chosen";
+  EXPECT_EQ(b.hash_key, before.hash_key);
+  EXPECT_EQ(b.move_number, before.move_number);
+  EXPECT_EQ(game_started, 1);
+  EXPECT_EQ(info.added().find("engine's move"), std::string::npos);
+  search_abandoned = 0;
+}
+
 }  // namespace

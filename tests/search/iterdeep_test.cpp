@@ -300,3 +300,120 @@ TEST_F(SearchTest, FindsMatesAndWinsMaterial) {
     EXPECT_TRUE(contains(r.output, "Value = " + std::to_string(r.chosen.value) + "\n"));
   }
 }
+
+namespace {
+
+// A scripted input check: what it answers at its n-th call (counted from
+// 1), INPUT_NONE at every other call; calls made after the scripted answer
+// are counted too.
+int scripted_call = 0;
+int scripted_at = 0;
+int scripted_answer = INPUT_NONE;
+int calls_after_answer = 0;
+int scripted_check() {
+  ++scripted_call;
+  if (scripted_call > scripted_at && scripted_at > 0) calls_after_answer++;
+  return scripted_call == scripted_at ? scripted_answer : INPUT_NONE;
+}
+
+// Input checks for one test: scripted, at every node, taken away after.
+class InputSearchTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    saved_interval = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;
+    script(0, INPUT_NONE);
+    set_input_check(scripted_check);
+  }
+  void TearDown() override {
+    set_input_check(nullptr);
+    NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = saved_interval;
+    search_abandoned = 0;
+    SearchTest::TearDown();
+  }
+  static void script(int at, int answer) {
+    scripted_call = calls_after_answer = 0;
+    scripted_at = at;
+    scripted_answer = answer;
+  }
+  int saved_interval = 0;
+};
+
+}  // namespace
+
+// A request to move now that comes before any iteration is complete waits
+// for the first one (depth 2), so the move played is a searched, legal one;
+// the pseudo-legal root moves of a king in check are mostly illegal.
+TEST_F(InputSearchTest, MoveNowBeforeTheFirstIterationWaitsForIt) {
+  NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
+  script(1, INPUT_MOVE_NOW);
+  board b = position("4k3/8/8/8/8/8/3r4/R2K4 w - - 0 1");
+  search_run r = run_search(b, 40);
+  EXPECT_EQ(r.ply, 2);
+  EXPECT_TRUE(contains(r.output, "depth = 2\n"));
+  EXPECT_FALSE(contains(r.output, "depth = 3\n"));
+  EXPECT_TRUE(legal_move(r.chosen, &b)) << r.chosen_text;
+  EXPECT_GT(calls_after_answer, 0) << "depth 2 went on reading";
+  EXPECT_EQ(search_abandoned, 0);
+}
+
+// Later, the request stops the search at that check, like a time-out: the
+// last completed iteration gives the move and nothing more is read.
+TEST_F(InputSearchTest, MoveNowStopsTheSearchAtOnce) {
+  script(60, INPUT_MOVE_NOW);
+  board b = position(KIWIPETE_FEN);
+  search_run r = run_search(b, 40);
+  ASSERT_EQ(scripted_call, 60) << "the search ended before the request";
+  EXPECT_GE(r.ply, 3);
+  EXPECT_LT(r.ply, 40);
+  EXPECT_EQ(calls_after_answer, 0);
+  EXPECT_TRUE(contains(r.output, "Search aborted.\n"));
+  EXPECT_TRUE(legal_move(r.chosen, &b));
+  EXPECT_EQ(search_abandoned, 0);
+}
+
+// A command that abandons the search stops it even during the first
+// iteration, and says so in search_abandoned; the next search clears it.
+TEST_F(InputSearchTest, AbandonStopsEveryIteration) {
+  NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
+  for (int at : {1, 200}) {
+    script(at, INPUT_ABANDON);
+    board b = position(KIWIPETE_FEN);
+    testing::internal::CaptureStdout();
+    move *root_list = nullptr;
+    int n = 0;
+    preanalysis(&b, &root_list, &n);
+    start_own_clock();
+    iterative_deepening_aspiration_search(&b, root_list, n, 40);
+    stop_own_clock();
+    std::string out = testing::internal::GetCapturedStdout();
+    delete[] root_list;
+    EXPECT_EQ(search_abandoned, 1) << at;
+    EXPECT_EQ(calls_after_answer, 0) << at;
+    EXPECT_TRUE(contains(out, "Search aborted.\n")) << at;
+    EXPECT_EQ(abort_search, 0);
+  }
+  script(0, INPUT_NONE);
+  search_run r = run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 3);
+  EXPECT_EQ(search_abandoned, 0);
+  EXPECT_EQ(r.ply, 3);
+}
+
+// Only iterative deepening reads the input: the tie-break re-search of the
+// move choice does not, so it cannot be stopped halfway.
+TEST_F(InputSearchTest, TieBreakReadsNothing) {
+  NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
+  board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");  // every king move draws
+  testing::internal::CaptureStdout();
+  move *root_list = nullptr;
+  int n = 0;
+  preanalysis(&b, &root_list, &n);
+  iterative_deepening_aspiration_search(&b, root_list, n, 40);
+  EXPECT_GT(scripted_call, 0);
+  script(1, INPUT_ABANDON);
+  move chosen{};
+  postanalysis(&b, &root_list, n, &chosen);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(scripted_call, 0);
+  EXPECT_TRUE(legal_move(chosen, &b));
+}

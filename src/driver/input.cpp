@@ -1,0 +1,114 @@
+// Standard input of the command loop, read straight from file descriptor 0:
+// the loop waits for its lines, the checks made while thinking only look
+// whether a whole line has arrived (poll with no timeout), and both take
+// their lines from the same buffer, so nothing is read twice or lost.
+#include "driver/input.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+
+namespace {
+
+// Bytes read from standard input that no line has taken yet.
+std::string pending;
+// pending holds no line end before this index.
+size_t scanned = 0;
+// Set once a read has met the end of input (or failed).
+bool input_ended = false;
+// Lines read while thinking, to be handled after the move.
+std::deque<std::string> queued;
+// 1 when standard input is a regular file, 0 when not, -1 before the test.
+int input_is_file = -1;
+
+bool standard_input_is_file() {
+  if (input_is_file < 0) {
+    struct stat st;
+    input_is_file = fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+  }
+  return input_is_file == 1;
+}
+
+// Appends what standard input holds (waiting when nothing has arrived yet);
+// false, with input_ended set, at the end of input or on a failed read.
+bool fill() {
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(0, chunk, sizeof chunk);
+    if (got > 0) {
+      pending.append(chunk, static_cast<size_t>(got));
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    input_ended = true;
+    return false;
+  }
+}
+
+// Moves the first whole line of pending into line; false when pending holds
+// no line end.
+bool take_line(std::string &line) {
+  const size_t end = pending.find('\n', scanned);
+  if (end == std::string::npos) {
+    scanned = pending.size();
+    return false;
+  }
+  line.assign(pending, 0, end);
+  pending.erase(0, end + 1);
+  scanned = 0;
+  return true;
+}
+
+// At the end of input an unfinished last line counts as whole.
+bool take_last_line(std::string &line) {
+  if (!input_ended || pending.empty()) return false;
+  line.swap(pending);
+  pending.clear();
+  scanned = 0;
+  return true;
+}
+
+}  // namespace
+
+void reset_input() {
+  pending.clear();
+  scanned = 0;
+  input_ended = false;
+  queued.clear();
+  input_is_file = -1;
+}
+
+bool next_input_line(std::string &line) {
+  if (!queued.empty()) {
+    line.swap(queued.front());
+    queued.pop_front();
+    return true;
+  }
+  for (;;) {
+    if (take_line(line)) return true;
+    if (input_ended || !fill()) break;
+  }
+  return take_last_line(line);
+}
+
+bool waiting_input_line(std::string &line) {
+  if (standard_input_is_file()) return false;
+  if (take_line(line)) return true;
+  while (!input_ended) {
+    pollfd p{0, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    // Something is there (bytes, the end of input or an error), so the read
+    // does not wait.
+    if (!fill()) break;
+    if (take_line(line)) return true;
+  }
+  return take_last_line(line);
+}
+
+void queue_input_line(const std::string &line) { queued.push_back(line); }
