@@ -107,6 +107,7 @@ void console_play(loop_state &s, const std::string &line) {
 void console_command(loop_state &s, const std::string &line) {
   if (exact(line, "xboard")) {
     mode = XBOARD_MODE;
+    set_input_check(protocol_input_check);
     std::printf("\n");
     std::signal(SIGINT, SIG_IGN);
     infolog("xboard");

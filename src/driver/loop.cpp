@@ -85,6 +85,7 @@ void parse() {
   s.history_start = s.position.move_number;
   set_book_game_start(&s.position);
   reset_input();
+  if (mode == XBOARD_MODE) set_input_check(protocol_input_check);
 
   std::string line;
   while (!s.done) {

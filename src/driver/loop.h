@@ -56,3 +56,8 @@ void engine_answers(loop_state &s);
 // One line in console mode, one line in protocol mode.
 void console_command(loop_state &s, const std::string &line);
 void protocol_command(loop_state &s, const std::string &line);
+// The input check of protocol mode, installed while the mode lasts: "?"
+// makes the engine move now; "force", "new", "result ...", "quit", "undo",
+// "remove" and "setboard ..." abandon the search; every other line waits,
+// in order, until the move has been made.
+int protocol_input_check();

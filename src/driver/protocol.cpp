@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/input.h"
 #include "driver/loop.h"
 #include "eval/eval.h"
 #include "log/log.h"
@@ -82,7 +83,30 @@ void protocol_go(loop_state &s) {
   start_opp_clock();
 }
 
+// The commands after which the move being thought about has no place in
+// the game any more: the search stops, no move is made, and the command is
+// handled next. Matched as the dispatcher below matches them.
+bool abandons_search(const std::string &line) {
+  return exact(line, "force") || exact(line, "new") || prefix(line, "result") || exact(line, "quit") ||
+         exact(line, "undo") || exact(line, "remove") || prefix(line, "setboard");
+}
+
 }  // namespace
+
+int protocol_input_check() {
+  std::string line;
+  while (waiting_input_line(line)) {
+    // "?": move now. It is handled here, so it is logged here.
+    if (exact(line, "?")) {
+      infolog(line.c_str());
+      return INPUT_MOVE_NOW;
+    }
+    // Everything else is handled after the search, in order.
+    queue_input_line(line);
+    if (abandons_search(line)) return INPUT_ABANDON;
+  }
+  return INPUT_NONE;
+}
 
 void protocol_command(loop_state &s, const std::string &line) {
   infolog(line.c_str());
