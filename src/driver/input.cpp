@@ -49,6 +49,12 @@ bool fill() {
   }
 }
 
+// The line end is "\n" or "\r\n" (interfaces on some systems send the
+// latter): a "\r" just before the "\n" is not part of the line.
+void drop_carriage_return(std::string &line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
 // Moves the first whole line of pending into line; false when pending holds
 // no line end.
 bool take_line(std::string &line) {
@@ -60,15 +66,18 @@ bool take_line(std::string &line) {
   line.assign(pending, 0, end);
   pending.erase(0, end + 1);
   scanned = 0;
+  drop_carriage_return(line);
   return true;
 }
 
-// At the end of input an unfinished last line counts as whole.
+// At the end of input an unfinished last line counts as whole (a "\r" at
+// its end begins the line end that never came).
 bool take_last_line(std::string &line) {
   if (!input_ended || pending.empty()) return false;
   line.swap(pending);
   pending.clear();
   scanned = 0;
+  drop_carriage_return(line);
   return true;
 }
 

@@ -103,6 +103,20 @@ TEST_F(InputTest, EndOfInputCompletesTheLastLine) {
   EXPECT_EQ(next(), "<end>");
 }
 
+// A "\r" just before the line end belongs to it, in both reads; any other
+// "\r" is part of the line.
+TEST_F(InputTest, CarriageReturnBeforeTheLineEndIsPartOfIt) {
+  use_pipe();
+  send("xboard\r\nprotover 2\r\n\r\nx\ry\r\na\r\r\nquit\r");
+  EXPECT_EQ(waiting(), "xboard");
+  EXPECT_EQ(next(), "protover 2");
+  EXPECT_EQ(waiting(), "");
+  EXPECT_EQ(next(), "x\ry");
+  EXPECT_EQ(waiting(), "a\r");
+  end_input();
+  EXPECT_EQ(waiting(), "quit");
+}
+
 // A file is a script: all of it is there at once, and nothing of it is
 // taken while thinking; the loop reads it in order.
 TEST_F(InputTest, FileIsNeverReadWhileThinking) {
