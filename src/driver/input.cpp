@@ -50,9 +50,13 @@ bool fill() {
 }
 
 // The line end is "\n" or "\r\n" (interfaces on some systems send the
-// latter): a "\r" just before the "\n" is not part of the line.
-void drop_carriage_return(std::string &line) {
+// latter): a "\r" just before the "\n" is not part of the line. Then, as a
+// C string would, the line ends at its first NUL byte, for commands, moves
+// and FENs alike.
+void finish_line(std::string &line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  const size_t nul = line.find('\0');
+  if (nul != std::string::npos) line.resize(nul);
 }
 
 // Moves the first whole line of pending into line; false when pending holds
@@ -66,7 +70,7 @@ bool take_line(std::string &line) {
   line.assign(pending, 0, end);
   pending.erase(0, end + 1);
   scanned = 0;
-  drop_carriage_return(line);
+  finish_line(line);
   return true;
 }
 
@@ -77,7 +81,7 @@ bool take_last_line(std::string &line) {
   line.swap(pending);
   pending.clear();
   scanned = 0;
-  drop_carriage_return(line);
+  finish_line(line);
   return true;
 }
 

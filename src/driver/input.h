@@ -13,8 +13,9 @@ void reset_input();
 
 // The command loop's next line: a queued line first, otherwise the next line
 // of standard input, waiting until it is whole. A line ends at "\n" or
-// "\r\n", or at the end of input; the line end is not part of the line.
-// false at the end of input when no line is left.
+// "\r\n", or at the end of input; the line end is not part of the line,
+// and neither is anything from a NUL byte on. false at the end of input
+// when no line is left.
 bool next_input_line(std::string &line);
 
 // Without waiting: true, with the line, when a whole line has arrived on

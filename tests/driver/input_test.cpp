@@ -104,15 +104,20 @@ TEST_F(InputTest, EndOfInputCompletesTheLastLine) {
 }
 
 // A "\r" just before the line end belongs to it, in both reads; any other
-// "\r" is part of the line.
-TEST_F(InputTest, CarriageReturnBeforeTheLineEndIsPartOfIt) {
+// "\r" is part of the line. A line ends at its first NUL byte.
+TEST_F(InputTest, LineEndsAndNulBytes) {
   use_pipe();
-  send("xboard\r\nprotover 2\r\n\r\nx\ry\r\na\r\r\nquit\r");
+  using namespace std::string_literals;
+  send("xboard\r\nprotover 2\r\n\r\nx\ry\r\na\r\r\n"s);
   EXPECT_EQ(waiting(), "xboard");
   EXPECT_EQ(next(), "protover 2");
   EXPECT_EQ(waiting(), "");
   EXPECT_EQ(next(), "x\ry");
   EXPECT_EQ(waiting(), "a\r");
+  send("set\0junk\n\0quit\ne2e4\0\r\nquit\r"s);
+  EXPECT_EQ(waiting(), "set");
+  EXPECT_EQ(next(), "");
+  EXPECT_EQ(waiting(), "e2e4");
   end_input();
   EXPECT_EQ(waiting(), "quit");
 }
