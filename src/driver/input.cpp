@@ -59,6 +59,16 @@ void finish_line(std::string &line) {
   if (nul != std::string::npos) line.resize(nul);
 }
 
+// Whether a read of standard input would return at once.
+bool something_arrived() {
+  pollfd p{0, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
 // Moves the first whole line of pending into line; false when pending holds
 // no line end.
 bool take_line(std::string &line) {
@@ -111,14 +121,11 @@ bool next_input_line(std::string &line) {
 bool waiting_input_line(std::string &line) {
   if (standard_input_is_file()) return false;
   if (take_line(line)) return true;
-  while (!input_ended) {
-    pollfd p{0, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    // Something is there (bytes, the end of input or an error), so the read
-    // does not wait.
-    if (!fill()) break;
+  // One read of what has arrived (bytes, the end of input or an error: the
+  // read does not wait for any of them); a line that is not whole yet is
+  // completed at a later check.
+  if (!input_ended && something_arrived()) {
+    fill();
     if (take_line(line)) return true;
   }
   return take_last_line(line);

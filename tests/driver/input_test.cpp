@@ -69,10 +69,12 @@ TEST_F(InputTest, WaitingLineIsOnlyAWholeLine) {
   EXPECT_EQ(waiting(), "");
   // What the check left is the loop's next line: nothing is lost or doubled.
   EXPECT_EQ(next(), "level 40 5 0");
-  // A line longer than one read.
+  // A line longer than one read is whole after a few checks.
   const std::string long_line(10000, 'x');
   send(long_line + "\nquit\n");
-  EXPECT_EQ(waiting(), long_line);
+  std::string got = "<none>";
+  for (int check = 0; check < 10 && got == "<none>"; check++) got = waiting();
+  EXPECT_EQ(got, long_line);
   EXPECT_EQ(next(), "quit");
 }
 
