@@ -48,9 +48,11 @@ check_files() {  # ROOT
 }
 
 # Runs the engine in the directory DIR as xboard would and asks it for the
-# first move of a game; its output is left in DIR/out and DIR/err.
+# first move of a game; its output is left in DIR/out and DIR/err. No
+# "quit": on a pipe it would arrive while the engine thinks and stop it
+# without a move; the end of input ends the program after the move.
 first_move() {  # ENGINE DIR
-  (cd "$2" && printf 'xboard\nnew\nsd 2\ngo\nquit\n' | timeout 60 "$1" > out 2> err)
+  (cd "$2" && printf 'xboard\nnew\nsd 2\ngo\n' | timeout 60 "$1" > out 2> err)
   sed -n 's/^move \(....\)$/\1/p' "$2/out"
 }
 
