@@ -132,3 +132,9 @@ bool waiting_input_line(std::string &line) {
 }
 
 void queue_input_line(const std::string &line) { queued.push_back(line); }
+
+bool input_queue_holds(bool (*test)(const std::string &line)) {
+  for (const std::string &line : queued)
+    if (test(line)) return true;
+  return false;
+}

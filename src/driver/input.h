@@ -28,3 +28,7 @@ bool waiting_input_line(std::string &line);
 // back from next_input_line in the order they were queued, before anything
 // else is read.
 void queue_input_line(const std::string &line);
+
+// Whether a queued line (read while thinking and not yet handled) passes the
+// test.
+bool input_queue_holds(bool (*test)(const std::string &line));

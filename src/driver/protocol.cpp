@@ -94,6 +94,10 @@ bool abandons_search(const std::string &line) {
 }  // namespace
 
 int protocol_input_check() {
+  // A command read during an earlier search that waits behind the line that
+  // started this one (a move sent while the engine thought) ends this one
+  // too.
+  if (input_queue_holds(abandons_search)) return INPUT_ABANDON;
   std::string line;
   while (waiting_input_line(line)) {
     // "?": move now. It is handled here, so it is logged here.

@@ -86,10 +86,15 @@ TEST_F(InputTest, QueuedLinesComeFirstInOrder) {
   queue_input_line("ping 1");
   queue_input_line(line);
   send("go\n");
+  auto is_force = [](const std::string &l) { return l == "force"; };
+  auto is_go = [](const std::string &l) { return l == "go"; };
+  EXPECT_TRUE(input_queue_holds(is_force));
+  EXPECT_FALSE(input_queue_holds(is_go)) << "only queued lines are looked at";
   EXPECT_EQ(next(), "ping 1");
   EXPECT_EQ(next(), "force");
   EXPECT_EQ(next(), "new");
   EXPECT_EQ(next(), "go");
+  EXPECT_FALSE(input_queue_holds(is_force));
 }
 
 TEST_F(InputTest, EndOfInputCompletesTheLastLine) {

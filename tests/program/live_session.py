@@ -172,6 +172,19 @@ def others_wait(e):
     return took
 
 
+def move_then_force(e):
+    """A move and "force" sent while the engine thinks: the first search
+    stops at "force"; the move is then taken and the engine's answer to it
+    stops at once too, since "force" waits behind it."""
+    e.thinking()
+    sent = e.send("b1c3", "force", "ping 7")
+    took = answered(e, sent, e.expect("pong 7", BOUND + 2, forbidden=("move ",)), "the answer")
+    # Black is to move after b1c3.
+    e.send("d7d6", "ping 8")
+    e.expect("pong 8", PATIENCE, forbidden=("move ", "Illegal move", "Error"))
+    return took
+
+
 def console_reads_nothing(e):
     """At the console the engine thinks its full time: a 'quit' typed
     meanwhile is read after the move."""
@@ -195,6 +208,7 @@ CASES = [
     ("setboard", new_board),
     ("quit", quit_at_once),
     ("others wait", others_wait),
+    ("move and force", move_then_force),
     ("console", console_reads_nothing),
 ]
 
