@@ -30,6 +30,8 @@ inline uint64_t zobrist_passant_key(unsigned sq) { return zobrist_passant[sq]; }
 uint64_t rand64();
 // Draws every key from the library generator, in the fixed order.
 void set_zobrist_keys();
+// The key of a position computed from scratch: pieces, castling bytes,
+// en-passant square and, with Black to move, CHANGE_COLOR.
 uint64_t get_zobrist_key_for_board(const board *b);
 uint64_t get_zobrist_pawn_key_for_board(const board *b);
 void init_random_seed();

@@ -51,10 +51,13 @@ uint64_t get_zobrist_key_for_board(const board *b) {
     }
   }
   // Castling bytes are 0 .. 4; the passant key goes in always (element 0
-  // when there is no en-passant square). No side-to-move term.
+  // when there is no en-passant square). The side-to-move key goes in with
+  // Black to move, as the move executors add it at every move, so a key
+  // always stands for one side to move, however the position was reached.
   key ^= zobrist_castling_key(WHITE, b->castling[WHITE]);
   key ^= zobrist_castling_key(BLACK, b->castling[BLACK]);
   key ^= zobrist_passant_key(b->passant);
+  if (b->color_to_move == BLACK) key ^= CHANGE_COLOR;
   return key;
 }
 

@@ -49,10 +49,7 @@ const char *board_fault(const board *b) {
   if (b->moves_left_to_draw > 100) return "moves_left_to_draw above 100";
   if (b->move_number < 0) return "negative move_number";
   if (b->pawn_hash_key != get_zobrist_pawn_key_for_board(b)) return "pawn_hash_key differs from the pawns";
-  // The full key carries the side-to-move key once per move made since the
-  // setup, so it may differ from the recomputed one by exactly that key.
-  const uint64_t key = get_zobrist_key_for_board(b);
-  if (b->hash_key != key && b->hash_key != (key ^ CHANGE_COLOR)) return "hash_key differs from the position";
+  if (b->hash_key != get_zobrist_key_for_board(b)) return "hash_key differs from the position";
   return nullptr;
 }
 

@@ -275,16 +275,17 @@ TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
   EXPECT_EQ(set_side_to_move(&b, WHITE), 1);
   EXPECT_EQ(b.color_to_move, WHITE);
   EXPECT_EQ(b.passant, 0);
-  EXPECT_EQ(b.hash_key, white_to_move.hash_key ^ CHANGE_COLOR);
+  EXPECT_EQ(b.hash_key, white_to_move.hash_key);
   EXPECT_TRUE(board_ok(&b));
   EXPECT_EQ(get_repetitions(&b), 1);
   // d2xe3 "en passant" is no move now.
   move m = make_move(b, "d2e3");
   EXPECT_EQ(legal_move(m, &b), 0);
-  // And back again: the key returns to the one of the set-up position but
-  // for the en-passant square.
+  // And back again: the key of the set-up position but for the en-passant
+  // square.
   EXPECT_EQ(set_side_to_move(&b, BLACK), 1);
-  EXPECT_EQ(b.hash_key, white_to_move.hash_key);
+  EXPECT_EQ(b.hash_key, white_to_move.hash_key ^ CHANGE_COLOR);
+  EXPECT_TRUE(board_ok(&b));
 }
 
 TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {

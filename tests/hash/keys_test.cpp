@@ -107,15 +107,20 @@ TEST(ZobristKeys, PositionKeyIsPiecesCastlingAndPassant) {
             zobrist_castling[3] ^ zobrist_castling[8] ^ zobrist_castling[0] ^ zobrist_castling[5]);
 }
 
-TEST(ZobristKeys, SideToMoveIsNotInTheSetupKey) {
+// A key stands for one side to move: with Black to move the setup key holds
+// the side-to-move key, the pawn key does not.
+TEST(ZobristKeys, SideToMoveIsInTheSetupKey) {
   for (const char *placement : {START, "8/8/3k4/8/3K4/8/8/8", "r3k2r/8/8/8/8/8/8/R3K2R"}) {
     board w = placed(placement, 0, 0, 0, WHITE);
     board b = placed(placement, 0, 0, 0, BLACK);
-    EXPECT_EQ(get_zobrist_key_for_board(&w), get_zobrist_key_for_board(&b)) << placement;
+    EXPECT_EQ(get_zobrist_key_for_board(&b), get_zobrist_key_for_board(&w) ^ CHANGE_COLOR) << placement;
+    EXPECT_EQ(get_zobrist_pawn_key_for_board(&b), get_zobrist_pawn_key_for_board(&w)) << placement;
   }
 }
 
-TEST(ZobristKeys, FenSetupsDifferingOnlyInSideToMoveShareTheKey) {
+// FEN setups that differ only in the side to move get keys that differ by
+// the side-to-move key, and each is the key computed from scratch.
+TEST(ZobristKeys, FenSetupsDifferingOnlyInSideToMoveDifferByTheSideKey) {
   const char *pairs[][2] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
@@ -128,10 +133,12 @@ TEST(ZobristKeys, FenSetupsDifferingOnlyInSideToMoveShareTheKey) {
     const board b = position(pair[1]);
     ASSERT_EQ(w.color_to_move, WHITE) << pair[0];
     ASSERT_EQ(b.color_to_move, BLACK) << pair[1];
-    EXPECT_EQ(w.hash_key, b.hash_key) << pair[0];
+    EXPECT_EQ(b.hash_key, w.hash_key ^ CHANGE_COLOR) << pair[0];
     EXPECT_EQ(w.pawn_hash_key, b.pawn_hash_key) << pair[0];
-    EXPECT_EQ(w.hash_key, get_zobrist_key_for_board(&w)) << pair[0];
-    EXPECT_EQ(w.pawn_hash_key, get_zobrist_pawn_key_for_board(&w)) << pair[0];
+    for (const board *x : {&w, &b}) {
+      EXPECT_EQ(x->hash_key, get_zobrist_key_for_board(x)) << pair[0];
+      EXPECT_EQ(x->pawn_hash_key, get_zobrist_pawn_key_for_board(x)) << pair[0];
+    }
   }
 }
 

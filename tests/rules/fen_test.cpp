@@ -137,11 +137,11 @@ TEST(FenSetup, StartPositionSquaresAndMaterial) {
   EXPECT_EQ(b.pawn_hash_key, 0u);
 }
 
-TEST(FenSetup, SideToMoveDoesNotChangeTheKey) {
+TEST(FenSetup, SideToMoveIsInTheKey) {
   board w, bl;
   setup(&w, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   setup(&bl, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-  EXPECT_EQ(w.hash_key, bl.hash_key);
+  EXPECT_EQ(bl.hash_key, w.hash_key ^ CHANGE_COLOR);
   EXPECT_EQ(w.pawn_hash_key, bl.pawn_hash_key);
 }
 
@@ -334,6 +334,8 @@ TEST(BoardCheck, CatchesEachKindOfCorruption) {
       {"right without rook", [](board *b) { b->pieces[WHITE][ROOK] &= ~square[sq("h1")]; }},
       {"pawn key", [](board *b) { b->pawn_hash_key ^= 1; }},
       {"hash key", [](board *b) { b->hash_key ^= 1; }},
+      // A key means one side to move: the other side's key is a fault.
+      {"key of the other side to move", [](board *b) { b->hash_key ^= CHANGE_COLOR; }},
       {"passant", [](board *b) { b->passant = 64; }},
       {"side to move", [](board *b) { b->color_to_move = 2; }},
   };
@@ -342,11 +344,6 @@ TEST(BoardCheck, CatchesEachKindOfCorruption) {
     c.corrupt(&b);
     EXPECT_FALSE(board_ok(&b)) << c.what;
   }
-
-  // The key may carry the side-to-move term once.
-  board moved = good;
-  moved.hash_key ^= CHANGE_COLOR;
-  EXPECT_TRUE(board_ok(&moved));
 }
 
 }  // namespace

@@ -35,13 +35,6 @@ board play(const board &start, const std::string &moves, int depth = 0) {
   return b;
 }
 
-int plies(const std::string &moves) {
-  int n = 0;
-  for (size_t i = 0; i < moves.size(); ++i)
-    if (moves[i] != ' ' && (i == 0 || moves[i - 1] == ' ')) ++n;
-  return n;
-}
-
 struct line_case {
   const char *fen;
   const char *moves;
@@ -101,11 +94,11 @@ TEST(MakeMove, AgreesWithSetupOfTheResult) {
     EXPECT_EQ(made.moves_left_to_draw, expected.moves_left_to_draw);
     EXPECT_EQ(made.color_to_move, expected.color_to_move);
     EXPECT_EQ(made.pawn_hash_key, expected.pawn_hash_key);
-    // The key of the position, with the side-to-move term once per move.
-    const uint64_t parity = plies(c.moves) % 2 ? CHANGE_COLOR : 0;
-    EXPECT_EQ(made.hash_key, get_zobrist_key_for_board(&made) ^ parity);
+    // The key of the position: the one computed from scratch, and the one
+    // of the same position set up from FEN (a FEN has no "has castled").
+    EXPECT_EQ(made.hash_key, get_zobrist_key_for_board(&made));
     if (c.castling_white != HAS_CASTLED && c.castling_black != HAS_CASTLED) {
-      EXPECT_EQ(made.hash_key, expected.hash_key ^ parity);
+      EXPECT_EQ(made.hash_key, expected.hash_key);
     }
     EXPECT_TRUE(board_ok(&made));
   }
@@ -182,6 +175,7 @@ TEST(MakeMove, NullMove) {
   EXPECT_EQ(n.pawn_hash_key, b.pawn_hash_key);
   EXPECT_EQ(n.material[BLACK], b.material[BLACK]);
   EXPECT_EQ(n.hash_key, b.hash_key ^ CHANGE_COLOR ^ zobrist_passant[sq("e3")] ^ zobrist_passant[0]);
+  EXPECT_EQ(n.hash_key, get_zobrist_key_for_board(&n));
   // Two null moves bring the key back, less the en-passant square.
   board nn;
   make_nullmove(&n, &nn);

@@ -265,6 +265,18 @@ TEST_F(SearchTest, ResetSearchMemoryForgetsTheRootColour) {
   close_transposition(9, &stored, &m, 0, 0, 0);
 }
 
+// One placement with either side to move is two positions: a search with
+// Black to move after one with White to move finds none of White's entries,
+// so every move the tables offer it is one of its own.
+TEST_F(SearchTest, TheOtherSideToMoveFindsNoneOfTheEntries) {
+  const char *placement = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R";
+  const std::string white_fen = std::string(placement) + " w KQkq - 0 1";
+  const std::string black_fen = std::string(placement) + " b KQkq - 0 1";
+  run_search(position(white_fen.c_str()), 6);
+  run_search(position(black_fen.c_str()), 6);
+  for (const std::string &line : info_lines()) EXPECT_EQ(line.find("HASHMOVE NOT FOUND"), std::string::npos) << line;
+}
+
 // Whole searches: forced mates are found and announced with a mate score,
 // and simple tactics win material.
 TEST_F(SearchTest, FindsMatesAndWinsMaterial) {
