@@ -187,10 +187,12 @@ int time_is_up(int depth, int in_search) {
     return 1;
   };
 
-  // 5. Little time left on the clock.
+  // 5. Little time left on the clock: stop an iteration that cannot finish
+  // in the budget left when it has run long, the clock is very short or
+  // under 40 % of its root moves are done. One that can finish goes on.
   if (searching && own_time <= 9999) {
     if (S > Rd && (own_time <= 4999 || L > 500)) return stop();
-    if (F < 0.4) return stop();
+    if (S > Rd && F < 0.4) return stop();
   }
   // 6.-8. Hard limits.
   if (E > 3 * static_cast<int64_t>(time_per_move)) return stop();

@@ -278,10 +278,19 @@ TEST_F(TimeTest, TimeIsUpFollowsItsStepsInOrder) {
       {"low clock, S = R", 3, 1, N, 9999, 0, 3000, 5, 10, 0, 500, 2500, 0, 0},
       {"very low clock, short iteration", 3, 1, N, 4999, 0, 3000, 5, 10, 0, 100, 2950, 1, 100},
       {"same with 10000 ms left", 3, 1, N, 10000, 0, 3000, 5, 10, 0, 100, 2950, 0, 0},
-      // 5.2 little time and under 40 % of the root moves done
-      {"low clock, F = 0.25", 3, 1, N, 9000, 0, 3000, 1, 4, 0, 100, 100, 1, 100},
-      {"low clock, F = 0.25, between", 3, 0, N, 9000, 0, 3000, 1, 4, 0, 100, 100, 0, 0},
-      {"low clock, F = 0.4", 3, 1, N, 9000, 0, 3000, 2, 5, 0, 100, 100, 0, 0},
+      // 5.2 little time, under 40 % of the root moves done and the
+      // iteration cannot finish in time: with F = 0.1, S = 9 L
+      {"low clock, F = 0.1, S = 900 <= R = 2900", 3, 1, N, 8000, 0, 3000, 1, 10, 0, 100, 100, 0, 0},
+      {"low clock, F = 0.1, S = 3600 > R = 1000", 3, 1, N, 8000, 0, 3000, 1, 10, 0, 400, 2000, 1, 400},
+      // with F = 0.25, S = 3 L = 300
+      {"low clock, F = 0.25, S = R", 3, 1, N, 8000, 0, 2000, 1, 4, 0, 100, 1700, 0, 0},
+      {"low clock, F = 0.25, S = R + 1", 3, 1, N, 8000, 0, 2000, 1, 4, 0, 100, 1701, 1, 100},
+      {"low clock, F = 0.25, S > R, between", 3, 0, N, 8000, 0, 2000, 1, 4, 0, 100, 1701, 0, 0},
+      // F = 0.4 is not under 0.4: S = 600 > R = 500, and 11.3 goes on
+      {"low clock, F = 0.4, S > R", 3, 1, N, 8000, 0, 3000, 2, 5, 0, 400, 2500, 0, 0},
+      // the budget of 'level 0 2 12' at 8 s: an early check of the third
+      // iteration lets it go on
+      {"increment budget 8400, 1 ms in", 3, 1, N, 8000, 0, 8400, 1, 30, 0, 1, 1, 0, 0},
       // 6. three budgets used
       {"E = 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3000, 0, 0},
       {"E > 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3001, 1, 10},
