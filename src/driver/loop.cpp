@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/loop.h"
+#include "eval/eval.h"
 #include "hash/hash.h"
 #include "log/log.h"
 #include "notation/book.h"
@@ -61,6 +62,9 @@ void set_position(loop_state &s, const char *fen) {
   s.history_start = s.position.move_number;
   set_book_game_start(&s.position);
   game_end_announced = 0;
+  // A new game: the draw answer and the repetition claim must not judge it
+  // by the last search of the old one.
+  reset_root_evaluation();
 }
 
 void engine_answers(loop_state &s) {

@@ -53,6 +53,10 @@ void analyse_pawn_structure(uint64_t white_pawns, uint64_t black_pawns, pawn_ent
 // (presearch_pieceval, presearch_pawnval) and the endgame classification,
 // printing its line. Run by the search before every search.
 void prepare_evaluation(const board *b);
+// Gives the evaluation the root values of a fresh start (no endgame class,
+// no root material, so no trade terms), as a new game begins: an
+// evaluation outside a search then never reads another game's last search.
+void reset_root_evaluation();
 // 1 when either side has at most one knight, bishop, rook or queen: null
 // moves are then unsafe.
 int zugswang_for(const board *b);

@@ -48,3 +48,11 @@ void prepare_evaluation(const board *b) {
     endgame = NO_ENDGAME;
   }
 }
+
+void reset_root_evaluation() {
+  endgame = NO_ENDGAME;
+  for (int c = 0; c < 2; c++) {
+    presearch_pieceval[c] = 0;
+    presearch_pawnval[c] = 0;
+  }
+}
