@@ -17,10 +17,65 @@ int hash_probing = 1;
 int abort_search = 0;
 uint8_t sequence = 0;
 
-// False while no transposition entry can carry a mark (after start-up, a
-// reset, or a clearing of the marks): clearing them again is then free, so
-// the position setup at start-up does not walk the untouched table.
-static bool marks_may_be_set = false;
+// Clearing the open marks touches only the entries that hold one, where
+// that is known: the table's pages stay untouched until the search uses
+// them, and a game move costs no walk over the whole table.
+namespace {
+
+// Room for the slots marked by the game since the marks were last cleared;
+// beyond it the table is walked.
+constexpr int GAME_SLOTS_MAX = 256;
+// Slots of transp_table that new_position_on_board has marked since the
+// marks were last cleared, in order (a slot may come more than once).
+uint32_t game_slots[GAME_SLOTS_MAX];
+// Entries used in game_slots; GAME_SLOTS_MAX + 1 once they did not fit.
+int game_slot_count = 0;
+// Marks raised by probe_transposition and not yet lowered by
+// close_transposition: 0 between searches, when the game's slots hold every
+// mark there is.
+int open_search_marks = 0;
+
+void forget_marked_slots() {
+  game_slot_count = 0;
+  open_search_marks = 0;
+}
+
+// The walks over the tables visit them in blocks of 512 entries (12 kB) and
+// skip every block none of whose entries has been given a key: such a block
+// is all zero (only a position whose key is 0 could write there unnoticed),
+// holds nothing to invalidate or clear, and its pages need not be read.
+constexpr int BLOCK_SHIFT = 9;
+constexpr int BLOCK_ENTRIES = 1 << BLOCK_SHIFT;
+// One bit per block of transp_table: set once an entry of it got a key.
+uint64_t transp_blocks[TRANSP_TABLE_SIZE / BLOCK_ENTRIES / 64];
+// The same for ref_table.
+uint64_t ref_blocks[REF_TABLE_SIZE / BLOCK_ENTRIES / 64];
+
+inline void note_keyed(uint64_t *blocks, const hash_entry *table, const hash_entry *e) {
+  const uint32_t block = static_cast<uint32_t>(e - table) >> BLOCK_SHIFT;
+  blocks[block >> 6] |= uint64_t{1} << (block & 63);
+}
+
+void forget_keyed_blocks() {
+  std::memset(transp_blocks, 0, sizeof transp_blocks);
+  std::memset(ref_blocks, 0, sizeof ref_blocks);
+}
+
+// Calls visit(entry) for every entry of the blocks that have had a key.
+template <typename Visit>
+void for_keyed_entries(hash_entry *table, const uint64_t *blocks, int words, Visit visit) {
+  for (int w = 0; w < words; w++) {
+    for (uint64_t bits = blocks[w]; bits != 0; bits &= bits - 1) {
+      const int first = ((w << 6) + __builtin_ctzll(bits)) << BLOCK_SHIFT;
+      for (int i = first; i < first + BLOCK_ENTRIES; i++) visit(table[i]);
+    }
+  }
+}
+
+constexpr int TRANSP_BLOCK_WORDS = static_cast<int>(sizeof transp_blocks / sizeof transp_blocks[0]);
+constexpr int REF_BLOCK_WORDS = static_cast<int>(sizeof ref_blocks / sizeof ref_blocks[0]);
+
+}  // namespace
 
 static inline hash_entry *transp_slot(uint64_t key) {
   return &transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)];
@@ -109,7 +164,8 @@ void init_hashtables() {
   // mark is to be 0. On freshly zeroed tables all of that already holds.
   sequence = 1;
   hash_probing = 1;
-  marks_may_be_set = false;
+  forget_marked_slots();
+  forget_keyed_blocks();
   store_pawnless_record();
   // Step 5: the keys.
   set_zobrist_keys();
@@ -134,7 +190,8 @@ void reset_hashtables() {
   std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
   sequence = 1;
   hash_probing = 1;
-  marks_may_be_set = false;
+  forget_marked_slots();
+  forget_keyed_blocks();
   store_pawnless_record();
 }
 
@@ -148,21 +205,22 @@ void clear_hashtable() {
     return;
   }
   sequence = 1;
-  for (int i = 0; i < REF_TABLE_SIZE; i++) {
-    ref_table[i].key = 0;
-    ref_table[i].mark = 0;
-  }
+  // Blocks that never had a key hold key and age 0 already.
+  for_keyed_entries(ref_table, ref_blocks, REF_BLOCK_WORDS, [](hash_entry &e) {
+    e.key = 0;
+    e.mark = 0;
+  });
 }
 
 void prepare_research(int low, int high) {
-  for (int i = 0; i < REF_TABLE_SIZE; i++) {
-    hash_entry &e = ref_table[i];
+  // An entry never written (key and status 0) holds no value to
+  // invalidate and is left as it is.
+  auto make_stale = [low, high](hash_entry &e) {
+    if (e.key == 0 && e.status == 0) return;
     if (e.value < low || e.value > high) e.status |= STALE_VALUE;
-  }
-  for (int i = 0; i < TRANSP_TABLE_SIZE; i++) {
-    hash_entry &e = transp_table[i];
-    if (e.value < low || e.value > high) e.status |= STALE_VALUE;
-  }
+  };
+  for_keyed_entries(ref_table, ref_blocks, REF_BLOCK_WORDS, make_stale);
+  for_keyed_entries(transp_table, transp_blocks, TRANSP_BLOCK_WORDS, make_stale);
 }
 
 // Mate scores are kept as bounds only, at the edge of the mate range: a
@@ -193,7 +251,8 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     if (e->mark == 0) {
       e->key = b->hash_key;
       e->mark = 1;
-      marks_may_be_set = true;
+      open_search_marks++;
+      note_keyed(transp_blocks, transp_table, e);
     }
     return NO_HASH_VALUE;
   }
@@ -203,6 +262,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
   // what is stored; one more occurrence below scores as a draw.
   if (e->mark == 1) {
     e->mark = 2;
+    open_search_marks++;
     return NO_HASH_VALUE;
   }
   if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
@@ -219,7 +279,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     }
   }
   e->mark = 1;
-  marks_may_be_set = true;
+  open_search_marks++;
   if (e->status & HAS_MOVE) {
     move_out->from_square = square[e->move_from];
     move_out->to_square = square[e->move_to];
@@ -246,7 +306,10 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   if (byte != 0 || (value >= -MATE_LIMIT && value <= MATE_LIMIT)) e->value = stored;
   // The node is closed. The count never goes below 0, should a close come
   // without its probe.
-  if (e->mark > 0) e->mark--;
+  if (e->mark > 0) {
+    e->mark--;
+    if (open_search_marks > 0) open_search_marks--;
+  }
   e->depth = depth;
   e->status = static_cast<uint8_t>(byte);
   if (abort_search) e->status = 0;
@@ -284,6 +347,7 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   // A deeper cutoff of this search, still usable, keeps its slot.
   if (e->depth > depth && e->mark >= sequence && e->status != 0) return;
   e->key = b->hash_key;
+  note_keyed(ref_blocks, ref_table, e);
   e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
   e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
   int stored = value;
@@ -312,7 +376,6 @@ int get_refutation_status(const board *b) {
 
 void new_position_on_board(const board *b) {
   hash_entry *e = transp_slot(b->hash_key);
-  marks_may_be_set = true;
   if (e->key == b->hash_key) {
     if (e->mark < 255) e->mark++;
   } else if (e->mark == 0) {
@@ -320,9 +383,15 @@ void new_position_on_board(const board *b) {
     e->key = b->hash_key;
     e->mark = 1;
     e->status = 0;
+    note_keyed(transp_blocks, transp_table, e);
   } else {
     infolog("Already open position in game tree.");
+    return;
   }
+  if (game_slot_count < GAME_SLOTS_MAX)
+    game_slots[game_slot_count++] = static_cast<uint32_t>(e - transp_table);
+  else
+    game_slot_count = GAME_SLOTS_MAX + 1;
 }
 
 int get_repetitions(const board *b) {
@@ -331,10 +400,13 @@ int get_repetitions(const board *b) {
 }
 
 void non_reversible_move() {
-  if (!marks_may_be_set) return;
-  // Only entries that carry a mark are written, so pages never touched stay
-  // untouched.
-  for (int i = 0; i < TRANSP_TABLE_SIZE; i++)
-    if (transp_table[i].mark != 0) transp_table[i].mark = 0;
-  marks_may_be_set = false;
+  if (open_search_marks == 0 && game_slot_count <= GAME_SLOTS_MAX) {
+    // Between searches the game's slots are the only marked ones.
+    for (int i = 0; i < game_slot_count; i++) transp_table[game_slots[i]].mark = 0;
+  } else {
+    for_keyed_entries(transp_table, transp_blocks, TRANSP_BLOCK_WORDS, [](hash_entry &e) {
+      if (e.mark != 0) e.mark = 0;
+    });
+  }
+  forget_marked_slots();
 }

@@ -106,8 +106,9 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
 int get_refutation_depth(const board *b);
 int get_refutation_status(const board *b);
 // Open marks of transp_table are set only through new_position_on_board and
-// probe_transposition (non_reversible_move skips its walk while none can be
-// set), so nothing else may write a mark.
+// probe_transposition, and lowered by close_transposition (between searches
+// non_reversible_move clears the game's marked slots instead of walking the
+// table), so nothing else may write a mark.
 void new_position_on_board(const board *b);
 int get_repetitions(const board *b);
 void non_reversible_move();

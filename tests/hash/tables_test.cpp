@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,63 @@ TEST_F(HashTables, ReSearchMakesValuesOutsideTheWindowStale) {
   EXPECT_NE(tslot(D).status & STALE_VALUE, 0);
   EXPECT_NE(rslot(D).status & STALE_VALUE, 0);
   EXPECT_EQ(tslot(B).status & STALE_VALUE, 0);
+}
+
+// The invalidation writes only to entries that hold something: an entry
+// never written stays all zero, and so can lend no position a move.
+TEST_F(HashTables, ReSearchLeavesUnusedEntriesAlone) {
+  const move m = mv("b1", "c3");
+  store(A, 4, 10, EXACT_VALUE, &m);
+  refute(A, 4, 10, LOWER_BOUND, m);
+  prepare_research(1, 0);  // every stored value
+  EXPECT_NE(tslot(A).status & STALE_VALUE, 0);
+  EXPECT_NE(rslot(A).status & STALE_VALUE, 0);
+  for (uint64_t unused : {B, C, D, uint64_t{0}}) {
+    EXPECT_EQ(tslot(unused).status, 0) << std::hex << unused;
+    EXPECT_EQ(rslot(unused).status, 0) << std::hex << unused;
+  }
+  board zero = keyed(0);
+  move out{};
+  int alpha = -INF, beta = INF, best = -INF;
+  EXPECT_EQ(probe_refutation(0, &zero, &out, &alpha, &beta, &best), NO_HASH_VALUE);
+  EXPECT_EQ(out.from_square, 0u);
+}
+
+// Clearing the marks reaches every mark: the game's, one the search still
+// holds open, and the game's beyond any fixed number of them; a position
+// that shares its block with a marked one included.
+TEST_F(HashTables, ClearingTheMarksReachesEveryMark) {
+  board game = keyed(A), open = keyed(B), neighbour = keyed(A + 1);
+  new_position_on_board(&game);
+  new_position_on_board(&neighbour);
+  move out{};
+  int alpha = -INF, beta = INF, best = -INF;
+  ASSERT_EQ(probe_transposition(3, &open, &out, &alpha, &beta, &best), NO_HASH_VALUE);
+  ASSERT_EQ(get_repetitions(&open), 1);
+  non_reversible_move();
+  EXPECT_EQ(get_repetitions(&game), 0);
+  EXPECT_EQ(get_repetitions(&neighbour), 0);
+  EXPECT_EQ(get_repetitions(&open), 0);
+
+  // A long quiet stretch of a game: a thousand positions, some twice.
+  std::vector<board> played;
+  for (uint64_t i = 0; i < 1000; i++) played.push_back(keyed(C + i * 0x10001));
+  for (const board &b : played) new_position_on_board(&b);
+  for (size_t i = 0; i < played.size(); i += 7) new_position_on_board(&played[i]);
+  EXPECT_EQ(get_repetitions(&played[7]), 2);
+  non_reversible_move();
+  int left = 0;
+  for (int i = 0; i < TRANSP_TABLE_SIZE; i++) left += transp_table[i].mark != 0;
+  EXPECT_EQ(left, 0);
+
+  // A balanced search between game moves keeps the game's marks, and the
+  // clearing after it still finds them.
+  new_position_on_board(&game);
+  store(D, 2, 5, EXACT_VALUE);
+  store(A, 2, 5, EXACT_VALUE);
+  EXPECT_EQ(get_repetitions(&game), 1);
+  non_reversible_move();
+  EXPECT_EQ(get_repetitions(&game), 0);
 }
 
 TEST_F(HashTables, SwitchedOffTablesDoNothing) {
