@@ -1,11 +1,13 @@
 // The transposition and refutation tables, the open marks of the game's
 // positions, and the start-up of all three hash tables.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "hash/hash.h"
 #include "log/log.h"
@@ -98,41 +100,55 @@ namespace {
 
 // The tables are searched at random places, so each lookup tends to miss
 // the caches and the address translation buffer alike. They are mapped
-// directly from the system, aligned to 2 MB and marked for huge pages where
-// the system offers them, which leaves one translation per 2 MB instead of
-// one per 4 kB. Fresh mappings read as zero and cost nothing until touched,
-// as with calloc.
+// directly from the system and aligned to 2 MB, so that they can be backed
+// by huge pages, which leaves one translation per 2 MB instead of one per
+// 4 kB. Fresh mappings read as zero and cost nothing until touched, as with
+// calloc. The system zeroes a huge page whole when it is first touched,
+// and even a short search touches every 2 MB of the tables; so they start
+// on small pages, of which such a search touches a few, and move to huge
+// pages (use_huge_pages) when a search is to use them all over.
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
 struct table_mapping {
   void *base = nullptr;  // what the system handed out (nullptr: calloc)
   size_t length = 0;
+  void *start = nullptr;  // the table: base rounded up to 2 MB
+  size_t bytes = 0;       // the table's size
 };
 table_mapping ref_mapping, transp_mapping, pawn_mapping;  // how each of the three tables was obtained
+// Set once use_huge_pages has moved the tables to huge pages.
+bool huge_pages_asked = false;
+
+// A zero-filled mapping of bytes, aligned to 2 MB, on huge pages or not;
+// nullptr when the system has none to give.
+void *map_aligned(size_t bytes, bool huge, table_mapping *m) {
+  // Whole 2 MB ranges, so that the table's last one can be a huge page too.
+  const size_t span = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const size_t length = span + HUGE_PAGE;
+  void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  m->base = base;
+  m->length = length;
+  m->start = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+  m->bytes = bytes;
+  // Without advice the system may give large mappings huge pages unasked.
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  madvise(m->start, span, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#else
+  (void)huge;
+#endif
+  return m->start;
+}
 
 void *map_table(size_t count, size_t size, table_mapping *m) {
+  *m = table_mapping{};
 #ifdef KORVALIS_CHECKS
   // The checked build keeps the heap, where the address sanitizer watches
   // the tables' bounds.
-  m->base = nullptr;
-  m->length = 0;
   return std::calloc(count, size);
 #endif
-  const size_t bytes = count * size;
-  const size_t length = bytes + HUGE_PAGE;
-  void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) {
-    m->base = nullptr;
-    m->length = 0;
-    return std::calloc(count, size);
-  }
-  m->base = base;
-  m->length = length;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void *>(start), (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
-#endif
-  return reinterpret_cast<void *>(start);
+  void *table = map_aligned(count * size, false, m);
+  return table != nullptr ? table : std::calloc(count, size);
 }
 
 void unmap_table(void *table, table_mapping *m) {
@@ -140,11 +156,43 @@ void unmap_table(void *table, table_mapping *m) {
     munmap(m->base, m->length);
   else
     std::free(table);
-  m->base = nullptr;
-  m->length = 0;
+  *m = table_mapping{};
+}
+
+// Moves a mapped table to a fresh mapping on huge pages, copying the pages
+// in use (the rest is zero in both) and returning the old ones. Where the
+// system cannot say which pages are in use or give a new mapping, the table
+// stays where it is.
+template <typename Entry>
+void move_to_huge_pages(Entry **table, table_mapping *m) {
+  if (m->base == nullptr) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const size_t page = static_cast<size_t>(page_size);
+  const size_t pages = (m->bytes + page - 1) / page;
+  // One byte per page of the largest table on 4 kB pages.
+  static unsigned char in_use[TRANSP_TABLE_SIZE * sizeof(hash_entry) / 4096 + 1];
+  if (pages > sizeof in_use || mincore(m->start, pages * page, in_use) != 0) return;
+  table_mapping fresh;
+  char *to = static_cast<char *>(map_aligned(m->bytes, true, &fresh));
+  if (to == nullptr) return;
+  const char *from = static_cast<const char *>(m->start);
+  for (size_t i = 0; i < pages; i++)
+    if (in_use[i] & 1) std::memcpy(to + i * page, from + i * page, std::min(page, m->bytes - i * page));
+  munmap(m->base, m->length);
+  *m = fresh;
+  *table = reinterpret_cast<Entry *>(to);
 }
 
 }  // namespace
+
+void use_huge_pages() {
+  if (huge_pages_asked) return;
+  huge_pages_asked = true;
+  move_to_huge_pages(&ref_table, &ref_mapping);
+  move_to_huge_pages(&transp_table, &transp_mapping);
+  move_to_huge_pages(&pawn_table, &pawn_mapping);
+}
 
 void init_hashtables() {
   free_hashtables();
@@ -166,6 +214,7 @@ void init_hashtables() {
   hash_probing = 1;
   forget_marked_slots();
   forget_keyed_blocks();
+  huge_pages_asked = false;
   store_pawnless_record();
   // Step 5: the keys.
   set_zobrist_keys();

@@ -95,6 +95,13 @@ void free_hashtables();
 // (hash_probing 1, the pawnless record in pawn slot 0), for developer tools
 // that need the same search from run to run.
 void reset_hashtables();
+// Moves the three tables to huge pages, keeping what they hold: the tables
+// start on small pages, of which a short search touches a few; a longer
+// one uses them all over and gains from the fewer address translations.
+// Once per run, before such a search touches them; no effect where the
+// tables are not mapped from the system (the checked build) or it has no
+// huge pages. The table pointers change.
+void use_huge_pages();
 void turn_on_hash();
 void turn_off_hash();
 void clear_hashtable();

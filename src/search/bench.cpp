@@ -58,6 +58,8 @@ static constexpr unsigned BENCH_SEED = 20240601;
 void bench_prepare() {
   std::srand(BENCH_SEED);
   set_zobrist_keys();
+  // The speed of long searches is measured: on huge pages from the start.
+  use_huge_pages();
 }
 
 // One whole search of the engine, as for a move of a game.

@@ -127,6 +127,11 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   // iteration (0 and 1).
   if (max_depth < 2) max_depth = 2;
 
+  // A search that may go past its first iteration uses the tables all
+  // over: they move to huge pages before it starts (once per run). One
+  // limited to the first iteration touches only a few small pages.
+  if (max_depth > 2) use_huge_pages();
+
   // Values in the tables are from the point of view of the colour that was
   // to move at the root of the search that stored them. When this search
   // is for the other colour, none of them may be read: prepare_research(1, 0)
