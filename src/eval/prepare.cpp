@@ -4,6 +4,12 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "log/log.h"
+
+// The endgame class line; UCI mode keeps it off standard output.
+static void announce(const char *endgame_class) {
+  if (mode != UCI_MODE) std::puts(endgame_class);
+}
 
 // Knights, bishops, rooks and queens of colour c.
 static int officers(const board *b, int c) {
@@ -30,12 +36,12 @@ void prepare_evaluation(const board *b) {
     const int c = pw == 1 ? WHITE : BLACK;
     if (b->pieces[c][ROOK]) {
       endgame = KRK;
-      std::puts("KRK-endgame");
+      announce("KRK-endgame");
       return;
     }
     if (b->pieces[c][QUEEN]) {
       endgame = KQK;
-      std::puts("KQK-endgame");
+      announce("KQK-endgame");
       return;
     }
   }
@@ -43,7 +49,7 @@ void prepare_evaluation(const board *b) {
   const int mb = b->material[BLACK];
   if (mw + mb <= ENDGAME_MATERIAL_BOTH || mw <= ENDGAME_MATERIAL_ONE || mb <= ENDGAME_MATERIAL_ONE) {
     endgame = UNKNOWN_ENDGAME;
-    std::puts("UNKNOWN_ENDGAME");
+    announce("UNKNOWN_ENDGAME");
   } else {
     endgame = NO_ENDGAME;
   }

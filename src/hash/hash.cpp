@@ -407,6 +407,14 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   e->mark = sequence;
 }
 
+int transposition_move(const board *b, move *m) {
+  const hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key || (e->status & HAS_MOVE) == 0) return 0;
+  m->from_square = square[e->move_from];
+  m->to_square = square[e->move_to];
+  return 1;
+}
+
 int get_refutation_depth(const board *b) {
   if (hash_probing == 0) return 0;
   const hash_entry *e = ref_slot(b->hash_key);

@@ -110,6 +110,9 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
 void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status);
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
 void record_refutation(int8_t depth, const board *b, const move *m, int value, int status);
+// The move the transposition table holds for *b, read without touching the
+// entry: 1 with the two squares in *m, 0 when there is none.
+int transposition_move(const board *b, move *m);
 int get_refutation_depth(const board *b);
 int get_refutation_status(const board *b);
 // Open marks of transp_table are set only through new_position_on_board and

@@ -6,9 +6,12 @@
 
 constexpr int CONSOLE_MODE = 0;
 constexpr int XBOARD_MODE = 1;
+constexpr int UCI_MODE = 2;
 
-// CONSOLE_MODE until "xboard" switches the command loop to protocol mode;
-// some messages read differently under a GUI. Set by the command loop.
+// CONSOLE_MODE until "xboard" switches the command loop to protocol mode or
+// "uci" to UCI mode; some messages read differently under a GUI, and in UCI
+// mode the search's reports stay off standard output. Set by the command
+// loop.
 extern int mode;
 
 // Appends text and a line end to "log.info".

@@ -6,11 +6,12 @@
 #include "log/log.h"
 #include "notation/notation.h"
 
-// Prints a reader error on standard output and in the info log.
+// Prints a reader error on standard output and in the info log. In UCI
+// mode the caller names the refused move in its own reply.
 static void report_move_error(const char *format, const char *text) {
   char line[64];
   std::snprintf(line, sizeof line, format, text);
-  std::printf("%s\n", line);
+  if (mode != UCI_MODE) std::printf("%s\n", line);
   infolog(line);
 }
 

@@ -25,10 +25,11 @@ constexpr long MAX_FULL_MOVE_NUMBER = 10000;
 // A move list holds one entry per piece.
 constexpr int MAX_PIECES_PER_COLOR = 16;
 
+// In UCI mode the caller names the refused text in its own reply.
 void report_illegal_position() {
   if (mode == XBOARD_MODE)
     std::printf("tellusererror Illegal position\n");
-  else
+  else if (mode == CONSOLE_MODE)
     std::printf("Illegal position.\n");
 }
 

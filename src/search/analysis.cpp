@@ -78,23 +78,26 @@ static std::vector<move> best_of(const std::vector<move> &list) {
 }
 
 void postanalysis(const board *b, move **root_list, int n, move *chosen) {
-  // Step 1: statistics.
+  // Step 1: statistics (counted in every mode, printed outside UCI mode).
   const int hits = sc_hits + m_hits + b_hits;
-  std::printf("\n");
-  std::printf("Visited nodes tot = %lld\n", static_cast<long long>(visited_nodes));
-  std::printf("Hash tot: probes = %d, sc_hits = %d, m_hits = %d, b_hits = %d, ", probes, sc_hits, m_hits, b_hits);
-  std::printf("misses = %d, rate = %f\n", misses, ratio(hits, probes));
   tot_probes += probes;
   tot_hits += hits;
-  std::printf("Total hashrate = %f\n", ratio(static_cast<double>(tot_hits), static_cast<double>(tot_probes)));
-  std::printf("Visited nodes quies = %lld\n", static_cast<long long>(quiescence_nodes));
-  std::printf("Pawn hash: probes = %d, hits = %d, misses = %d, rate = %f\n", pawn_probes, pawn_hits, pawn_misses,
-              ratio(pawn_hits, pawn_probes));
-  std::printf("Cutoff rate: %f (%lld/%lld)\n",
-              ratio(static_cast<double>(cutoffs_first), static_cast<double>(cutoffs)),
-              static_cast<long long>(cutoffs_first), static_cast<long long>(cutoffs));
-  std::printf("Avg. depth: %f\n", ratio(static_cast<double>(search_depth), searches));
-  std::printf("Vain thinking (sec): %f\n", static_cast<double>(vain_thinking) * 0.001);
+  const bool shown = mode != UCI_MODE;
+  if (shown) {
+    std::printf("\n");
+    std::printf("Visited nodes tot = %lld\n", static_cast<long long>(visited_nodes));
+    std::printf("Hash tot: probes = %d, sc_hits = %d, m_hits = %d, b_hits = %d, ", probes, sc_hits, m_hits, b_hits);
+    std::printf("misses = %d, rate = %f\n", misses, ratio(hits, probes));
+    std::printf("Total hashrate = %f\n", ratio(static_cast<double>(tot_hits), static_cast<double>(tot_probes)));
+    std::printf("Visited nodes quies = %lld\n", static_cast<long long>(quiescence_nodes));
+    std::printf("Pawn hash: probes = %d, hits = %d, misses = %d, rate = %f\n", pawn_probes, pawn_hits, pawn_misses,
+                ratio(pawn_hits, pawn_probes));
+    std::printf("Cutoff rate: %f (%lld/%lld)\n",
+                ratio(static_cast<double>(cutoffs_first), static_cast<double>(cutoffs)),
+                static_cast<long long>(cutoffs_first), static_cast<long long>(cutoffs));
+    std::printf("Avg. depth: %f\n", ratio(static_cast<double>(search_depth), searches));
+    std::printf("Vain thinking (sec): %f\n", static_cast<double>(vain_thinking) * 0.001);
+  }
 
   // Step 2: the legal moves.
   std::vector<move> candidates;
@@ -131,5 +134,5 @@ void postanalysis(const board *b, move **root_list, int n, move *chosen) {
   delete[] *root_list;
   *root_list = nullptr;
   turn_on_hash();
-  std::printf("Value = %d\n", chosen->value);
+  if (shown) std::printf("Value = %d\n", chosen->value);
 }

@@ -16,6 +16,13 @@
 
 int post = 0;
 int previous_root_color = -1;
+// Reports each completed iteration; nullptr: the "depth =" and posting lines.
+static iteration_report report_iteration = nullptr;
+
+void set_iteration_report(iteration_report report) { report_iteration = report; }
+
+// The search's own progress lines; UCI mode keeps them off standard output.
+static bool progress_shown() { return mode != UCI_MODE; }
 
 void reset_search_memory() {
   reset_hashtables();
@@ -86,13 +93,13 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
   }
 
   if (failed_low) {
-    std::printf("Failed low ");
+    if (progress_shown()) std::printf("Failed low ");
     prepare_research(*alpha + 1, INFINITE_SCORE);
   } else {
-    std::printf("Failed high ");
+    if (progress_shown()) std::printf("Failed high ");
     prepare_research(-INFINITE_SCORE, *beta - 1);
   }
-  std::printf("(state => %d)\n", s);
+  if (progress_shown()) std::printf("(state => %d)\n", s);
   const int k = ++*research_count;
   switch (s) {
     case ASPIRATION_BELOW:
@@ -199,15 +206,22 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
       // Step 5: the iteration is complete.
       level_completed();
       nbr_researches_at_curr_level = 0;
-      std::printf("depth = %d\n", depth);
-      if (post) {
-        std::printf("%d %d 0 0 ", depth, best);
-        for (int i = 0; i < n; i++) {
-          if (working[i].value != best) continue;
-          move2str(b->color_to_move, working[i], text);
-          std::printf("%s ", text);
+      if (report_iteration != nullptr) {
+        // The first move of the list with the best value leads the line.
+        int first = 0;
+        while (first < n - 1 && working[first].value != best) first++;
+        report_iteration(b, depth, best, &working[first]);
+      } else {
+        std::printf("depth = %d\n", depth);
+        if (post) {
+          std::printf("%d %d 0 0 ", depth, best);
+          for (int i = 0; i < n; i++) {
+            if (working[i].value != best) continue;
+            move2str(b->color_to_move, working[i], text);
+            std::printf("%s ", text);
+          }
+          std::printf("\n");
         }
-        std::printf("\n");
       }
       std::copy(working.begin(), working.end(), root_list);
       if (input_stops_search(1) || time_is_up(depth, 0)) break;
@@ -221,7 +235,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
 
     // Step 6: an abort ends the search at the last completed iteration.
     if (abort_search) {
-      std::printf("Search aborted.\n");
+      if (progress_shown()) std::printf("Search aborted.\n");
       depth--;
       break;
     }
@@ -238,6 +252,6 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   b->depth_credit[WHITE] = 0;
   b->depth_credit[BLACK] = 0;
   abort_search = 0;
-  std::printf("Ply = %d\n", depth);
+  if (progress_shown()) std::printf("Ply = %d\n", depth);
   killers = nullptr;
 }

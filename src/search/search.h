@@ -74,6 +74,16 @@ enum aspiration_state : int {
   ASPIRATION_BETA_OPEN = 6,    // beta opened to INFINITE_SCORE
   ASPIRATION_BOTH_WAYS = 7,    // after failing both ways: the iteration's first window and the current one
 };
+// Called after each completed iteration with the root position, the depth,
+// the best value and the first root move that has it; when one is set it
+// replaces the "depth =" and posting lines (UCI mode installs one).
+using iteration_report = void (*)(const board *root, int depth, int best, const move *best_move);
+void set_iteration_report(iteration_report report);
+// The principal variation after an iteration: first, then the moves the
+// transposition table holds for the positions that follow, as long as each
+// is legal there and no position of the line repeats. Writes at most max
+// moves to pv and returns their number (0 when first is not legal).
+int principal_variation(const board *root, const move &first, move *pv, int max);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
 // The root list handed out by preanalysis is allocated with new[] and

@@ -28,6 +28,7 @@ int at_move = 0;
 int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
 int search_abandoned = 0;
+int moves_to_go = 0;
 
 static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
 static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
@@ -120,7 +121,10 @@ static int sudden_death_budget() {
 
 void set_time_per_move(const board *b) {
   if (clock_mode != CLOCK_NORMAL) return;
-  if (timectrl == TC_CONVENTIONAL && moves_per_timecontrol > 0) {
+  if (timectrl == TC_CONVENTIONAL && moves_to_go > 0) {
+    // The moves left in the period as the interface counts them, plus one.
+    time_per_move = truncate_to_int(own_time / (static_cast<double>(moves_to_go) + 1.0));
+  } else if (timectrl == TC_CONVENTIONAL && moves_per_timecontrol > 0) {
     // The divisor is the number of moves left in this period plus one.
     int64_t m = moves_per_timecontrol;
     int64_t h = b->move_number;
@@ -137,7 +141,7 @@ void set_time_per_move(const board *b) {
     // Sudden death; also a conventional control without a move count.
     time_per_move = sudden_death_budget();
   }
-  std::printf("time_per_move = %d\n", time_per_move);
+  if (mode != UCI_MODE) std::printf("time_per_move = %d\n", time_per_move);
 }
 
 int time_is_up(int depth, int in_search) {
@@ -213,7 +217,9 @@ int time_is_up(int depth, int in_search) {
   return stop();
 }
 
-void print_elapsed_time() { std::printf("Elapsed time = %d\n", time_elapsed(own_checkpoint_time)); }
+void print_elapsed_time() {
+  if (mode != UCI_MODE) std::printf("Elapsed time = %d\n", time_elapsed(own_checkpoint_time));
+}
 
 static void split_clock(int64_t ms, int *minutes, int *seconds) {
   *minutes = static_cast<int>(ms / 60000);

@@ -30,6 +30,7 @@ extern int total_nbr_moves;               // root moves, as last given by the se
 extern int at_move;                       // root moves finished in the current pass of the search
 extern int nbr_researches_at_curr_level;  // times the current iteration depth was started over
 extern int64_t vain_thinking;             // time spent in iterations that a time check broke off
+extern int moves_to_go;                   // UCI "movestogo": moves left in the period, 0 when not given
 
 void start_own_clock();
 void stop_own_clock();

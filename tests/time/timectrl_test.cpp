@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "log/log.h"
 #include "support/files.h"
 #include "time/timectrl.h"
 
@@ -47,8 +48,13 @@ class TimeTest : public ::testing::Test {
     time_per_move = 1000;
     total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
     vain_thinking = 0;
+    moves_to_go = 0;
   }
-  void TearDown() override { set_fake_clock(nullptr); }
+  void TearDown() override {
+    set_fake_clock(nullptr);
+    moves_to_go = 0;
+    mode = CONSOLE_MODE;
+  }
 
   // Budget computed for a board at half-move h; the printed text in *printed.
   static int budget(int h, std::string *printed = nullptr) {
@@ -89,6 +95,32 @@ TEST_F(TimeTest, ConventionalBudgetCountsMovesLeftInPeriod) {
     std::string printed;
     EXPECT_EQ(budget(c.h, &printed), c.expected);
     EXPECT_EQ(printed, "time_per_move = " + std::to_string(c.expected) + "\n");
+  }
+}
+
+TEST_F(TimeTest, ConventionalBudgetTakesMovesToGoWhenGiven) {
+  // The interface's count replaces the one from the move number: the budget
+  // is own_time / (moves_to_go + 1) at any half-move, what the period rule
+  // gives at the same point of a period. In UCI mode nothing is printed.
+  struct Case {
+    int to_go, own, h, expected;
+  } cases[] = {
+      {40, 300000, 0, 7317},  // 300000 / 41
+      {40, 300000, 57, 7317},
+      {35, 300000, 10, 8333},  // 300000 / 36: the period rule at h = 10
+      {1, 10000, 0, 5000},
+      {19, 60000, 200, 3000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "to_go=" << c.to_go << " own=" << c.own << " h=" << c.h);
+    timectrl = TC_CONVENTIONAL;
+    moves_per_timecontrol = 40;
+    moves_to_go = c.to_go;
+    own_time = c.own;
+    mode = UCI_MODE;
+    std::string printed;
+    EXPECT_EQ(budget(c.h, &printed), c.expected);
+    EXPECT_EQ(printed, "");
   }
 }
 

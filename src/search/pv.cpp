@@ -1,0 +1,54 @@
+// The principal variation of a completed iteration, read back from the
+// transposition table: the best root move, then the stored move of each
+// position that follows. The table may hold a move of another position with
+// the same slot, or lead round in a circle, so every move is checked for
+// legality and the line ends where a position would come back, of the line
+// or of the game.
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "rules/rules.h"
+#include "search/search.h"
+
+// Completes a move known by its two squares from the piece standing on the
+// origin; false when no piece of the side to move stands there.
+static bool complete_move(const board *b, move *m) {
+  const int color = b->color_to_move;
+  for (int kind = PAWN; kind <= KING; kind++) {
+    if (b->pieces[color][kind] & m->from_square) {
+      m->piece = kind;
+      m->type = get_movetype(b, get_first_bitpos(m->from_square), kind, m->to_square);
+      m->value = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+int principal_variation(const board *root, const move &first, move *pv, int max) {
+  if (max <= 0 || !legal_move(first, root)) return 0;
+  // The keys of the line's positions, root first, to see a repetition.
+  constexpr int MAX_LINE = 128;
+  uint64_t keys[MAX_LINE + 1];
+  if (max > MAX_LINE) max = MAX_LINE;
+
+  board position = *root;
+  board next;
+  keys[0] = position.hash_key;
+  move m = first;
+  int length = 0;
+  for (;;) {
+    makemove(&position, &next, m, 0);
+    for (int i = 0; i <= length; i++)
+      if (keys[i] == next.hash_key) return length;
+    pv[length++] = m;
+    keys[length] = next.hash_key;
+    position = next;
+    // A position the game has had already: the line goes round from here.
+    if (length >= max || get_repetitions(&position) > 0) return length;
+    move stored{};
+    if (!transposition_move(&position, &stored) || !complete_move(&position, &stored) ||
+        !legal_move(stored, &position))
+      return length;
+    m = stored;
+  }
+}
