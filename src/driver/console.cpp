@@ -111,6 +111,8 @@ void console_command(loop_state &s, const std::string &line) {
     std::printf("\n");
     std::signal(SIGINT, SIG_IGN);
     infolog("xboard");
+  } else if (exact(line, "uci")) {
+    start_uci();
   } else if (exact(line, "hist")) {
     print_history(&s.position, s.history_start);
   } else if (exact(line, "quit")) {

@@ -138,3 +138,5 @@ bool input_queue_holds(bool (*test)(const std::string &line)) {
     if (test(line)) return true;
   return false;
 }
+
+bool input_at_end() { return !standard_input_is_file() && input_ended && pending.empty(); }

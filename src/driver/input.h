@@ -32,3 +32,8 @@ void queue_input_line(const std::string &line);
 // Whether a queued line (read while thinking and not yet handled) passes the
 // test.
 bool input_queue_holds(bool (*test)(const std::string &line));
+
+// True once a read has met the end of standard input and every byte of it
+// has gone into a line: the interface has closed its end, nothing more can
+// come. Always false on a regular file, which is never read while thinking.
+bool input_at_end();

@@ -1,6 +1,7 @@
 // The command loop: one line at a time from standard input, dispatched over
-// the console commands (console.cpp), or over the engine-protocol commands
-// (protocol.cpp) once "xboard" has switched protocol mode on.
+// the console commands (console.cpp), over the engine-protocol commands
+// (protocol.cpp) once "xboard" has switched protocol mode on, or over the
+// UCI commands (uci.cpp) once "uci" has switched UCI mode on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,8 @@ void parse() {
     if (!next_input_line(line)) break;
     if (mode == XBOARD_MODE)
       protocol_command(s, line);
+    else if (mode == UCI_MODE)
+      uci_command(s, line);
     else
       console_command(s, line);
   }

@@ -53,9 +53,13 @@ void set_position(loop_state &s, const char *fen);
 // clock starts afterwards.
 void engine_answers(loop_state &s);
 
-// One line in console mode, one line in protocol mode.
+// One line in console mode, one line in protocol mode, one line in UCI
+// mode.
 void console_command(loop_state &s, const std::string &line);
 void protocol_command(loop_state &s, const std::string &line);
+void uci_command(loop_state &s, const std::string &line);
+// Switches to UCI mode (the console line "uci") and answers the handshake.
+void start_uci();
 // The input check of protocol mode, installed while the mode lasts: "?"
 // makes the engine move now; "force", "new", "result ...", "quit", "undo",
 // "remove" and "setboard ..." abandon the search; every other line waits,

@@ -1,45 +1,14 @@
 // The command loop run on scripted input, checking the clock and time-control
 // settings the commands leave behind.
-#include <csignal>
-#include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "hash/hash.h"
-#include "search/search.h"
+#include "driver/run_loop.h"
 #include "time/timectrl.h"
 
 namespace {
-
-// Runs the loop over the script's lines until the end of input and returns
-// what it printed. The loop releases the hash tables when it ends; they are
-// set up again for the tests that follow.
-std::string run_loop(const std::string &script) {
-  // One file per process: ctest runs the cases side by side in one directory.
-  std::string name = "driver_script_" + std::to_string(getpid()) + ".txt";
-  const char *path = name.c_str();
-  FILE *f = std::fopen(path, "w");
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
-  EXPECT_NE(std::freopen(path, "r", stdin), nullptr);
-  testing::internal::CaptureStdout();
-  parse();
-  std::string out = testing::internal::GetCapturedStdout();
-  std::remove(path);
-  mode = CONSOLE_MODE;
-  std::signal(SIGINT, SIG_DFL);
-  white = HUMAN;
-  black = ENGINE;
-  post = 0;
-  testing::internal::CaptureStdout();
-  init_hashtables();
-  testing::internal::GetCapturedStdout();
-  return out;
-}
 
 // Known values in every clock setting, so that a command that changes
 // nothing can be told from one that changes something.

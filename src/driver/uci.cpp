@@ -1,0 +1,536 @@
+// UCI, the Universal Chess Interface: a GUI sets up each position with
+// "position", starts a search with "go" and reads the "info" lines and the
+// "bestmove" line. The console line "uci" switches to it for the rest of the
+// run. The search, the evaluation, the book and the clocks are the same as
+// in the other modes; only the commands and the replies differ, and the
+// search's own reports stay off standard output.
+#include <csignal>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/loop.h"
+#include "hash/hash.h"
+#include "log/log.h"
+#include "movegen/movegen.h"
+#include "notation/book.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
+#include "search/search.h"
+#include "time/timectrl.h"
+
+namespace {
+
+// A number "go" did not give.
+constexpr long long ABSENT = LLONG_MIN;
+
+// The limits of one "go" command.
+struct go_limits {
+  long long wtime = ABSENT, btime = ABSENT, winc = ABSENT, binc = ABSENT;
+  long long movestogo = ABSENT, movetime = ABSENT, depth = ABSENT, nodes = ABSENT;
+  bool infinite = false;
+  bool ponder = false;
+};
+
+// What the UCI commands keep between them.
+struct uci_session {
+  // "startpos" or the FEN of the position command that set up the current
+  // position; empty when the next one has to set up afresh.
+  std::string base;
+  // The moves of that command that were made, in order.
+  std::vector<std::string> moves;
+  // 1 while the option OwnBook lets the opening book answer.
+  int own_book = 1;
+  // A "go ponder" waiting for "ponderhit" or "stop", with its limits.
+  bool pondering = false;
+  go_limits ponder_limits;
+  // The reply of a "go infinite" search that ended by itself, kept back
+  // until "stop".
+  std::string held_reply;
+  // The node limit of the running search (0: none).
+  long long node_limit = 0;
+  // The running search has no limit but "stop" (no clock, time, depth or
+  // node limit, or "infinite").
+  bool unbounded = false;
+  // Set when "stop" ended the running search.
+  bool stop_received = false;
+};
+
+// The one UCI session of the run.
+uci_session uci;
+
+// The longest principal variation printed.
+constexpr int MAX_PV_LENGTH = 64;
+// Mate values lie beyond MATE_LIMIT: 999899 plus the remaining depth of the
+// mated node.
+constexpr int MATE_BASE = 999899;
+
+// The words of a line, split at blanks and tabs.
+std::vector<std::string> words_of(const std::string &line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) i++;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') i++;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string lower_case(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void print_identity() {
+  std::printf("id name Korvalis 0.50\n");
+  std::printf("id author the Korvalis developers\n");
+  std::printf("option name OwnBook type check default true\n");
+  std::printf("uciok\n");
+}
+
+// The number of moves to the mate the value announces, from the side to
+// move: counted along the principal variation when it ends in the mate,
+// otherwise estimated from the remaining depth the value carries.
+int mate_in_moves(const board *root, int depth, int value, const move *pv, int length) {
+  board position = *root;
+  board next;
+  for (int i = 0; i < length; i++) {
+    makemove(&position, &next, pv[i], 0);
+    position = next;
+  }
+  int plies;
+  if (!has_legal_move(&position) && in_check(&position)) {
+    plies = length;
+  } else {
+    const int remaining = (value < 0 ? -value : value) - MATE_BASE;
+    plies = remaining >= 0 ? depth - remaining : depth;
+  }
+  if (plies < 1) plies = 1;
+  const int moves = (plies + 1) / 2;
+  return value > 0 ? moves : -moves;
+}
+
+// The "info" line of a completed iteration.
+void report_iteration(const board *root, int depth, int best, const move *best_move) {
+  move pv[MAX_PV_LENGTH];
+  int length = principal_variation(root, *best_move, pv, MAX_PV_LENGTH);
+  if (length == 0) {
+    pv[0] = *best_move;
+    length = 1;
+  }
+  char score[32];
+  if (best > MATE_LIMIT || best < -MATE_LIMIT)
+    std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, best, pv, length));
+  else
+    std::snprintf(score, sizeof score, "cp %d", best);
+  const long long elapsed = time_elapsed(own_checkpoint_time);
+  const long long nodes = visited_nodes;
+  const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
+
+  char line[128 + MAX_PV_LENGTH * 6];
+  int used = std::snprintf(line, sizeof line, "info depth %d score %s time %lld nodes %lld nps %lld pv", depth,
+                           score, elapsed, nodes, nps);
+  // Each move is printed for the side that plays it.
+  int color = root->color_to_move;
+  char text[8];
+  for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
+    move2str(color, pv[i], text);
+    used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
+    color = 1 - color;
+  }
+  std::printf("%s\n", line);
+}
+
+bool is_quit(const std::string &line) {
+  const std::vector<std::string> words = words_of(line);
+  return !words.empty() && words[0] == "quit";
+}
+
+// Looks at the lines that have come while the engine thinks: "isready" is
+// answered at once, "stop" ends the search with the best move known, "quit"
+// abandons it and is handled next; anything else waits until the bestmove
+// is out. The node limit of "go nodes" is watched here too.
+int uci_input_check() {
+  // A "quit" read during an earlier search still waits behind the command
+  // that started this one: it ends this one too.
+  if (input_queue_holds(is_quit)) return INPUT_ABANDON;
+  std::string line;
+  while (waiting_input_line(line)) {
+    const std::vector<std::string> words = words_of(line);
+    const std::string command = words.empty() ? "" : words[0];
+    if (command == "isready") {
+      infolog(line.c_str());
+      std::printf("readyok\n");
+    } else if (command == "stop") {
+      infolog(line.c_str());
+      uci.stop_received = true;
+      return INPUT_MOVE_NOW;
+    } else if (command == "quit") {
+      queue_input_line(line);
+      return INPUT_ABANDON;
+    } else {
+      queue_input_line(line);
+    }
+  }
+  // The interface has gone: a search without a limit of its own ends as on
+  // "stop", since nothing else can end it; a limited one runs out.
+  if (uci.unbounded && input_at_end()) {
+    uci.stop_received = true;
+    return INPUT_MOVE_NOW;
+  }
+  if (uci.node_limit > 0 && visited_nodes >= uci.node_limit) return INPUT_MOVE_NOW;
+  return INPUT_NONE;
+}
+
+// Forgets the limits of the last search, so that a later one starts clean.
+void clear_search_limits() {
+  uci.node_limit = 0;
+  uci.unbounded = false;
+  uci.stop_received = false;
+}
+
+// A "go" that is still owed its reply when another search or position
+// comes: a held reply goes out now, a waiting "go ponder" is dropped.
+void settle_open_go() {
+  if (!uci.held_reply.empty()) {
+    std::printf("%s\n", uci.held_reply.c_str());
+    uci.held_reply.clear();
+  }
+  uci.pondering = false;
+}
+
+// Makes the moves words[first...] on the current position as moves of the
+// game, up to the first one that is not a legal move here, which is named.
+// The repetition marks are set once at the end: an irreversible move
+// forgets every earlier mark, so only the positions after the last one are
+// marked, and the walk that clears the marks runs at most once per list.
+void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_t first) {
+  // Reused from call to call: the positions since the last irreversible move.
+  static std::vector<board> since_irreversible;
+  since_irreversible.clear();
+  bool irreversible = false;
+  board *b = &s.position;
+  for (size_t i = first; i < words.size(); i++) {
+    move m{};
+    if (!str2move(words[i].c_str(), b, &m) || !legal_move(m, b)) {
+      std::printf("info string illegal move: %s\n", words[i].c_str());
+      infolog(("Illegal move: " + words[i]).c_str());
+      break;
+    }
+    move2history(b, &m);
+    board next;
+    makemove(b, &next, m, 0);
+    *b = next;
+    if (!(m.type & NORMAL_MOVE) || m.piece == PAWN) {
+      irreversible = true;
+      since_irreversible.clear();
+    }
+    since_irreversible.push_back(*b);
+    uci.moves.push_back(words[i]);
+  }
+  if (irreversible) non_reversible_move();
+  for (const board &p : since_irreversible) new_position_on_board(&p);
+}
+
+// "position startpos [moves ...]" and "position fen FEN [moves ...]". A
+// list that continues the last one makes only the new moves.
+void uci_position(loop_state &s, const std::vector<std::string> &words) {
+  settle_open_go();
+  size_t i = 1;
+  std::string base;
+  std::string fen;
+  if (i < words.size() && words[i] == "startpos") {
+    base = "startpos";
+    fen = START_POSITION;
+    i++;
+  } else if (i < words.size() && words[i] == "fen") {
+    i++;
+    int fields = 0;
+    for (; i < words.size() && words[i] != "moves"; i++, fields++) {
+      if (!fen.empty()) fen += ' ';
+      fen += words[i];
+    }
+    // The clock fields may be left out: no reversible moves, move 1.
+    if (fields == 4) fen += " 0 1";
+    if (fields == 5) fen += " 1";
+    base = "fen " + fen;
+  } else {
+    std::printf("info string position needs startpos or fen\n");
+    return;
+  }
+  if (i < words.size() && words[i] != "moves") {
+    std::printf("info string unexpected word in position: %s\n", words[i].c_str());
+    return;
+  }
+  const size_t first_move = i + 1;
+  const size_t listed = words.size() > first_move ? words.size() - first_move : 0;
+
+  // The same start and the moves made so far at the head of the list: the
+  // game goes on.
+  bool continues = base == uci.base && listed >= uci.moves.size();
+  for (size_t k = 0; continues && k < uci.moves.size(); k++)
+    continues = words[first_move + k] == uci.moves[k];
+  if (continues) {
+    make_game_moves(s, words, first_move + uci.moves.size());
+    return;
+  }
+
+  // A new game: set up the start, then every move.
+  if (!try_set_fen_board(&s.position, fen.c_str())) {
+    std::printf("info string illegal position: %s\n", fen.c_str());
+    return;
+  }
+  s.history_start = s.position.move_number;
+  set_book_game_start(&s.position);
+  s.use_book = 1;
+  uci.base = base;
+  uci.moves.clear();
+  make_game_moves(s, words, first_move);
+}
+
+// Reads the number after words[*i] into *value.
+bool read_go_number(const std::vector<std::string> &words, size_t *i, long long *value) {
+  if (*i + 1 >= words.size()) return false;
+  long long v = 0;
+  const char *end = read_number(words[*i + 1].c_str(), &v);
+  if (end == nullptr || *end != '\0') return false;
+  *value = v;
+  (*i)++;
+  return true;
+}
+
+go_limits read_go(const std::vector<std::string> &words) {
+  go_limits g;
+  for (size_t i = 1; i < words.size(); i++) {
+    const std::string &w = words[i];
+    long long *target = nullptr;
+    if (w == "wtime") target = &g.wtime;
+    else if (w == "btime") target = &g.btime;
+    else if (w == "winc") target = &g.winc;
+    else if (w == "binc") target = &g.binc;
+    else if (w == "movestogo") target = &g.movestogo;
+    else if (w == "movetime") target = &g.movetime;
+    else if (w == "depth") target = &g.depth;
+    else if (w == "nodes") target = &g.nodes;
+    else if (w == "infinite") g.infinite = true;
+    else if (w == "ponder") g.ponder = true;
+    if (target != nullptr && !read_go_number(words, &i, target))
+      std::printf("info string go: %s needs a number\n", w.c_str());
+  }
+  return g;
+}
+
+int clock_value(long long ms) { return static_cast<int>(clamp(ms, 0, MAX_CLOCK_MS)); }
+
+// Sets the clocks, the time control and the limits of a search from the
+// limits of "go"; returns the iteration limit.
+int set_search_limits(const loop_state &s, const go_limits &g) {
+  const bool white_to_move = s.position.color_to_move == WHITE;
+  long long own = white_to_move ? g.wtime : g.btime;
+  long long opp = white_to_move ? g.btime : g.wtime;
+  // One clock given: both sides have that much.
+  if (own == ABSENT) own = opp;
+  if (opp == ABSENT) opp = own;
+  const long long own_inc = white_to_move ? g.winc : g.binc;
+  moves_to_go = 0;
+  if (g.infinite || (own == ABSENT && g.movetime == ABSENT)) {
+    // No clock: the search runs until its depth, its nodes or "stop".
+    set_clock_mode(CLOCK_FIXED_TIME);
+    set_fixed_thinking_time(INT_MAX);
+  } else if (g.movetime != ABSENT) {
+    set_clock_mode(CLOCK_FIXED_TIME);
+    set_fixed_thinking_time(clock_value(g.movetime));
+  } else {
+    set_clock_mode(CLOCK_NORMAL);
+    own_time = clock_value(own);
+    opp_time = clock_value(opp);
+    base = 0;
+    increment = 0;
+    if (g.movestogo > 0) {
+      timectrl = TC_CONVENTIONAL;
+      moves_to_go = static_cast<int>(clamp(g.movestogo, 1, 100000));
+      moves_per_timecontrol = moves_to_go;
+    } else if (own_inc > 0) {
+      timectrl = TC_INCREMENT;
+      increment = clock_value(own_inc);
+      moves_per_timecontrol = 0;
+    } else {
+      timectrl = TC_SUDDEN_DEATH;
+      moves_per_timecontrol = 0;
+    }
+  }
+  uci.node_limit = g.nodes > 0 ? g.nodes : 0;
+  uci.unbounded = g.infinite || (own == ABSENT && g.movetime == ABSENT && g.depth == ABSENT && uci.node_limit == 0);
+  uci.stop_received = false;
+  return g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
+}
+
+// One search of the current position under the limits, then its reply.
+// The position stays as it is: the GUI sends the move back with the next
+// "position".
+void run_search(loop_state &s, const go_limits &g) {
+  board *b = &s.position;
+  const int depth = set_search_limits(s, g);
+  const int color = b->color_to_move;
+  stop_own_clock();
+  start_own_clock();
+
+  move m{};
+  bool found = false;
+  bool from_book = false;
+  if (has_legal_move(b)) {
+    // The book answers games, not analysis.
+    if (uci.own_book && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
+    if (!from_book) {
+      move *root_list = nullptr;
+      int n = 0;
+      preanalysis(b, &root_list, &n);
+      iterative_deepening_aspiration_search(b, root_list, n, depth);
+      if (search_abandoned) {
+        // "quit" came while thinking: no reply; the loop handles it next.
+        delete[] root_list;
+        stop_own_clock();
+        clear_search_limits();
+        return;
+      }
+      postanalysis(b, &root_list, n, &m);
+    }
+    found = true;
+  }
+  stop_own_clock();
+  const bool stopped = uci.stop_received;
+  clear_search_limits();
+
+  char text[8] = "0000";
+  if (found) move2str(color, m, text);
+  std::string reply = std::string("bestmove ") + text;
+  infolog(("engine's move: " + reply).c_str());
+  if (from_book) std::printf("info string book move\n");
+  // "go infinite" is answered only after "stop".
+  if (g.infinite && !stopped)
+    uci.held_reply = reply;
+  else
+    std::printf("%s\n", reply.c_str());
+}
+
+void uci_go(loop_state &s, const std::vector<std::string> &words) {
+  settle_open_go();
+  const go_limits g = read_go(words);
+  if (g.ponder) {
+    // No pondering: the engine waits, and thinks only once the move has
+    // come ("ponderhit").
+    uci.pondering = true;
+    uci.ponder_limits = g;
+    uci.ponder_limits.ponder = false;
+    return;
+  }
+  run_search(s, g);
+}
+
+void uci_stop(loop_state &s) {
+  if (!uci.held_reply.empty()) {
+    settle_open_go();
+  } else if (uci.pondering) {
+    // "stop" while waiting to ponder: a reply is owed; the GUI does not play
+    // it, so the shortest search gives it.
+    uci.pondering = false;
+    go_limits quick;
+    quick.depth = MIN_DEPTH;
+    run_search(s, quick);
+  }
+}
+
+void uci_ponderhit(loop_state &s) {
+  if (!uci.pondering) return;
+  uci.pondering = false;
+  run_search(s, uci.ponder_limits);
+}
+
+// "setoption name NAME [value VALUE]".
+void uci_setoption(const std::vector<std::string> &words) {
+  std::string name, value;
+  size_t i = 1;
+  if (i < words.size() && words[i] == "name") i++;
+  for (; i < words.size() && words[i] != "value"; i++) name += (name.empty() ? "" : " ") + words[i];
+  if (i < words.size()) i++;
+  for (; i < words.size(); i++) value += (value.empty() ? "" : " ") + words[i];
+  if (lower_case(name) != "ownbook") {
+    std::printf("info string unknown option: %s\n", name.c_str());
+    return;
+  }
+  const std::string v = lower_case(value);
+  if (v == "true")
+    uci.own_book = 1;
+  else if (v == "false")
+    uci.own_book = 0;
+  else
+    std::printf("info string OwnBook takes true or false, not: %s\n", value.c_str());
+}
+
+// "ucinewgame": the game state, the clocks and the tables as "new" leaves
+// them in protocol mode.
+void uci_newgame(loop_state &s) {
+  settle_open_go();
+  set_position(s, START_POSITION);
+  s.game_started = 1;
+  s.use_book = 1;
+  stop_own_clock();
+  stop_opp_clock();
+  own_time = opp_time = 300000;
+  s.max_depth = 40;
+  uci.base.clear();
+  uci.moves.clear();
+}
+
+}  // namespace
+
+void start_uci() {
+  uci = uci_session{};
+  mode = UCI_MODE;
+  std::signal(SIGINT, SIG_IGN);
+  infolog("uci");
+  set_iteration_report(report_iteration);
+  set_input_check(uci_input_check);
+  // The console's prompt went out before the line "uci" was read; an
+  // interface that reads standard error with standard output sees it on the
+  // line of the first reply, so the replies begin on a line of their own.
+  std::printf("\n");
+  print_identity();
+}
+
+void uci_command(loop_state &s, const std::string &line) {
+  infolog(line.c_str());
+  const std::vector<std::string> words = words_of(line);
+  if (words.empty()) return;
+  const std::string &command = words[0];
+  if (command == "uci") {
+    print_identity();
+  } else if (command == "isready") {
+    std::printf("readyok\n");
+  } else if (command == "setoption") {
+    uci_setoption(words);
+  } else if (command == "ucinewgame") {
+    uci_newgame(s);
+  } else if (command == "position") {
+    uci_position(s, words);
+  } else if (command == "go") {
+    uci_go(s, words);
+  } else if (command == "stop") {
+    uci_stop(s);
+  } else if (command == "ponderhit") {
+    uci_ponderhit(s);
+  } else if (command == "quit") {
+    s.done = true;
+  } else if (command == "debug" || command == "register") {
+    // Nothing to switch, nothing to register.
+  } else {
+    std::printf("info string unknown command: %s\n", line.c_str());
+  }
+}

@@ -1,0 +1,165 @@
+// UCI mode run on scripted input: the clocks and the time control that each
+// form of "go" sets up, and the form of the search's replies. The positions
+// of the clock cases give the side to move a single legal move, so every
+// search ends after its first iteration whatever the clocks allow.
+#include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "driver/run_loop.h"
+#include "time/timectrl.h"
+
+namespace {
+
+// White's only move is Kxa2; Black's only move is Kxa7.
+constexpr const char *WHITE_FORCED = "7k/8/8/8/8/8/r7/K6r w - - 0 1";
+constexpr const char *BLACK_FORCED = "k6R/R7/8/8/8/8/8/7K b - - 0 1";
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines printed after "uciok".
+std::vector<std::string> uci_replies(const std::string &script) {
+  std::vector<std::string> all = lines_of(run_loop("uci\n" + script));
+  std::vector<std::string> replies;
+  bool after_handshake = false;
+  for (const std::string &line : all) {
+    if (after_handshake) replies.push_back(line);
+    if (line == "uciok") after_handshake = true;
+  }
+  EXPECT_TRUE(after_handshake);
+  return replies;
+}
+
+void preset_clocks() {
+  stop_own_clock();
+  stop_opp_clock();
+  own_time = opp_time = 11111;
+  timectrl = TC_CONVENTIONAL;
+  moves_per_timecontrol = 7;
+  moves_to_go = 0;
+  base = 33333;
+  increment = 4444;
+  set_clock_mode(CLOCK_NORMAL);
+  set_fixed_thinking_time(1000);
+  time_per_move = -1;
+}
+
+struct clock_case {
+  const char *fen;
+  const char *go;
+  int timectrl, moves_to_go, increment, time_per_move;
+};
+
+TEST(UciGo, ClocksOfTheSideToMoveGiveTheTimeControl) {
+  const clock_case cases[] = {
+      // movestogo: the conventional rule, own time / (movestogo + 1).
+      {WHITE_FORCED, "go wtime 60000 btime 30000 movestogo 19", TC_CONVENTIONAL, 19, 0, 3000},
+      {BLACK_FORCED, "go wtime 30000 btime 60000 movestogo 19", TC_CONVENTIONAL, 19, 0, 3000},
+      // movestogo wins over an increment.
+      {WHITE_FORCED, "go wtime 60000 btime 60000 winc 1000 binc 1000 movestogo 19", TC_CONVENTIONAL, 19, 0,
+       3000},
+      // The increment of the side to move: the increment rule.
+      {WHITE_FORCED, "go wtime 45000 btime 1000 winc 2000 binc 0", TC_INCREMENT, 0, 2000, 2000},
+      {BLACK_FORCED, "go wtime 45000 btime 45000 winc 0 binc 3000", TC_INCREMENT, 0, 3000, 3000},
+      {WHITE_FORCED, "go wtime 90000 btime 90000 winc 1000 binc 1000", TC_INCREMENT, 0, 1000, 1300},
+      // No increment for the side to move: sudden death, with the other
+      // side's clock as the opponent's.
+      {WHITE_FORCED, "go wtime 45000 btime 45000 winc 0 binc 3000", TC_SUDDEN_DEATH, 0, 0, 4500},
+      {WHITE_FORCED, "go wtime 300000 btime 100000", TC_SUDDEN_DEATH, 0, 0, 40000},
+      {BLACK_FORCED, "go wtime 300000 btime 100000", TC_SUDDEN_DEATH, 0, 0, 5000},
+      // One clock given: both sides have that much.
+      {WHITE_FORCED, "go wtime 300000", TC_SUDDEN_DEATH, 0, 0, 30000},
+      {WHITE_FORCED, "go btime 300000", TC_SUDDEN_DEATH, 0, 0, 30000},
+      // A clock below zero is no time at all.
+      {WHITE_FORCED, "go wtime -500 btime 1000", TC_SUDDEN_DEATH, 0, 0, 0},
+  };
+  for (const clock_case &c : cases) {
+    SCOPED_TRACE(c.go);
+    preset_clocks();
+    std::vector<std::string> replies =
+        uci_replies(std::string("position fen ") + c.fen + "\n" + c.go + "\nquit\n");
+    EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+    EXPECT_EQ(timectrl, c.timectrl);
+    EXPECT_EQ(moves_to_go, c.moves_to_go);
+    EXPECT_EQ(increment, c.increment);
+    EXPECT_EQ(time_per_move, c.time_per_move);
+    // The period's length is unknown: the limit that reads it is off.
+    EXPECT_EQ(base, 0);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back(), c.fen == WHITE_FORCED ? "bestmove a1a2" : "bestmove a8a7");
+  }
+}
+
+struct fixed_case {
+  const char *go;
+  int fixed_time;
+};
+
+TEST(UciGo, MoveTimeDepthNodesAndInfiniteThinkWithoutTheClocks) {
+  const fixed_case cases[] = {
+      {"go movetime 1234", 1234},
+      // movetime wins over the clocks.
+      {"go wtime 100 btime 100 movetime 2500", 2500},
+      {"go depth 7", INT_MAX},
+      {"go nodes 20000", INT_MAX},
+      {"go wtime 1000 btime 1000 infinite", INT_MAX},
+      {"go", INT_MAX},
+  };
+  for (const fixed_case &c : cases) {
+    SCOPED_TRACE(c.go);
+    preset_clocks();
+    std::vector<std::string> replies =
+        uci_replies(std::string("position fen ") + WHITE_FORCED + "\n" + c.go + "\nstop\nquit\n");
+    EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
+    EXPECT_EQ(fixed_thinking_time, c.fixed_time);
+    // The budget of the clocks is not computed.
+    EXPECT_EQ(time_per_move, -1);
+    EXPECT_EQ(moves_to_go, 0);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back(), "bestmove a1a2");
+  }
+}
+
+TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
+  // A middlegame search to depth 4: one info line per iteration, in order,
+  // each with the fields in their places, and nothing else.
+  std::vector<std::string> replies = uci_replies(
+      "setoption name OwnBook value false\n"
+      "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n"
+      "go depth 4\nquit\n");
+  ASSERT_EQ(replies.size(), 4u);
+  for (int depth = 2; depth <= 4; depth++) {
+    const std::string &line = replies[static_cast<size_t>(depth - 2)];
+    SCOPED_TRACE(line);
+    std::istringstream in(line);
+    std::string info, depth_word, score_word, kind, time_word, nodes_word, nps_word, pv_word, first;
+    int d = 0, value = 0;
+    long long t = -1, nodes = -1, nps = -1;
+    in >> info >> depth_word >> d >> score_word >> kind >> value >> time_word >> t >> nodes_word >> nodes >>
+        nps_word >> nps >> pv_word >> first;
+    EXPECT_EQ(info, "info");
+    EXPECT_EQ(depth_word, "depth");
+    EXPECT_EQ(d, depth);
+    EXPECT_EQ(score_word, "score");
+    EXPECT_EQ(kind, "cp");
+    EXPECT_EQ(time_word, "time");
+    EXPECT_GE(t, 0);
+    EXPECT_EQ(nodes_word, "nodes");
+    EXPECT_GT(nodes, 0);
+    EXPECT_EQ(nps_word, "nps");
+    EXPECT_EQ(pv_word, "pv");
+    EXPECT_EQ(first.size(), 4u);
+  }
+  EXPECT_EQ(replies[3].rfind("bestmove ", 0), 0u);
+}
+
+}  // namespace
