@@ -24,7 +24,7 @@ source_dir=$(dirname "$fuzz_dir")
 build_dir=${BUILD_DIR:-$source_dir/build-fuzz}
 jobs=${JOBS:-2}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fen epd san coord book console protocol)
+[ ${#targets[@]} -gt 0 ] || targets=(fen epd san coord book console protocol uci)
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$fuzz_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER="${CXX:-clang++-14}" >/dev/null || exit 1
@@ -38,7 +38,7 @@ options_for() {
     epd) echo "-max_len=1024" ;;
     san | coord) echo "-max_len=32" ;;
     book) echo "-max_len=8192" ;;
-    console | protocol) echo "-max_len=4096 -dict=$fuzz_dir/commands.dict" ;;
+    console | protocol | uci) echo "-max_len=4096 -dict=$fuzz_dir/commands.dict" ;;
   esac
 }
 

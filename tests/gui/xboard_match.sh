@@ -5,19 +5,36 @@
 # result and no illegal move or time forfeit, and the screenshot shows a
 # drawn board (not an empty screen).
 #
-#   tests/gui/xboard_match.sh [KORVALIS] [GAMES] [OUTDIR]
+#   tests/gui/xboard_match.sh [--uci] [KORVALIS] [GAMES] [OUTDIR]
 #
-# Defaults: ./build/korvalis, 2 games, ./gui-match. Needs the Debian
-# packages xboard, xvfb, imagemagick and fairymax. Run it from the
-# repository root (the engine gets a copy of openings.bok). CI does not run
-# it: a match takes a few minutes.
+# Defaults: ./build/korvalis, 2 games, ./gui-match (./gui-match-uci with
+# --uci). With --uci xboard runs Korvalis as a UCI engine (-fUCI, through
+# its polyglot adapter), and the PGN must name it by its UCI name. Needs the
+# Debian packages xboard, xvfb, imagemagick and fairymax, and polyglot for
+# --uci. Run it from the repository root (the engine gets a copy of
+# openings.bok). CI does not run it: a match takes a few minutes.
 set -u
+uci=0
+if [ "${1:-}" = "--uci" ]; then
+  uci=1
+  shift
+fi
 engine=$(realpath "${1:-./build/korvalis}")
 games=${2:-2}
-out=$(realpath -m "${3:-./gui-match}")
+if [ "$uci" = 1 ]; then
+  out=$(realpath -m "${3:-./gui-match-uci}")
+  protocol_options=(-fUCI)
+  # xboard starts the adapter as "polyglot", found on the path.
+  PATH=$PATH:/usr/games
+  tools="xvfb-run /usr/games/xboard /usr/games/polyglot import identify"
+else
+  out=$(realpath -m "${3:-./gui-match}")
+  protocol_options=()
+  tools="xvfb-run /usr/games/xboard import identify"
+fi
 opponent=${OPPONENT:-/usr/games/fairymax}
 
-for tool in xvfb-run /usr/games/xboard import identify "$opponent"; do
+for tool in $tools "$opponent"; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 [ -x "$engine" ] || { echo "no engine at $engine" >&2; exit 2; }
@@ -31,7 +48,7 @@ shot=$out/screenshot.png
 # xboard ends by itself after the match; meanwhile a screenshot is taken
 # every few seconds, so the last one shows the final moves.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  /usr/games/xboard -fcp "$1" -fd "$2" -scp "$3" -sd "$4" -matchGames "$5" -tc 1 -mps 40 \
+  /usr/games/xboard -fcp "$1" -fd "$2" "${@:9}" -scp "$3" -sd "$4" -matchGames "$5" -tc 1 -mps 40 \
     -saveGameFile "$6" -saveSettingsOnExit false -popupExitMessage false \
     -ponderNextMove false -autoCallFlag true > "$8/xboard.out" 2>&1 &
   gui=$!
@@ -45,7 +62,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     fi
   done
   wait $gui
-' xboard-match "$engine" "$out/korvalis" "$opponent" "$out/opponent" "$games" "$pgn" "$shot" "$out"
+' xboard-match "$engine" "$out/korvalis" "$opponent" "$out/opponent" "$games" "$pgn" "$shot" "$out" \
+  "${protocol_options[@]}"
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -61,6 +79,11 @@ else
   if grep -qiE 'illegal|forfeit|lost on time|wins on time|crash|disconnect' "$pgn"; then
     fail "a game ended by a fault:"
     grep -iE 'illegal|forfeit|on time|crash|disconnect' "$pgn"
+  fi
+  if [ "$uci" = 1 ]; then
+    # The UCI identity came through the adapter: every game names it.
+    named=$(grep -cE '^\[(White|Black) "Korvalis 0\.50"\]' "$pgn")
+    [ "$named" -eq "$played" ] || fail "$named of $played games name \"Korvalis 0.50\""
   fi
   echo "games:"
   grep -E '^\[(White|Black|Result|Termination) ' "$pgn" | paste - - - 2>/dev/null || true

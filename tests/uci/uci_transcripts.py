@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Live UCI sessions with Korvalis: the handshake, commands read while the
+engine thinks (isready, stop, quit), position lists as GUIs send them, and
+every clock form of "go". The time bounds are generous: they catch an
+engine that does not read its input while thinking, not a slow machine.
+
+    uci_transcripts.py --engine build/korvalis --data tests/data [TestName ...]
+"""
+
+import argparse
+import os
+import sys
+import time
+import unittest
+
+# The source tree stays as it is: no compiled copy of the driver beside it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from uci_session import Session, info_fields  # noqa: E402
+
+ENGINE = None
+DATA = None
+
+# A game with castling on both sides, en passant and a promotion.
+RICH_GAME = ("e2e4 d7d5 e4e5 f7f5 e5f6 b8c6 f6g7 d8d6 g7h8q c8e6 g1f3 e8c8 "
+             "f1e2 d5d4 e1g1 d4d3").split()
+MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
+MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
+
+
+class UciCase(unittest.TestCase):
+    def setUp(self):
+        self.engine = Session(ENGINE)
+        self.engine.handshake()
+        self.engine.send("setoption name OwnBook value false")
+
+    def tearDown(self):
+        self.assertEqual(self.engine.close(), 0)
+
+    def assert_legal(self, position, move):
+        """The move is legal in the position (a "position" command): the
+        engine takes it as the next move of the list without complaint."""
+        self.engine.send(position + (" moves " if " moves " not in position else " ") + move)
+        self.assertEqual(self.engine.sync(), [], "%s after %s" % (move, position))
+
+    def search_infinite_then_stop(self, position, think):
+        e = self.engine
+        e.send(position)
+        e.send("go infinite")
+        # Nothing but info lines while it thinks.
+        thinking = []
+        deadline = time.monotonic() + think
+        while time.monotonic() < deadline:
+            t, line = e.read(max(deadline - time.monotonic(), 0))
+            if t is not None:
+                self.assertTrue(line.startswith("info "), line)
+                thinking.append(line)
+        sent = e.send("stop")
+        seen, move, arrived = e.bestmove(5)
+        return thinking + seen, move, arrived - sent
+
+
+class Handshake(UciCase):
+    def test_identity_option_and_replies(self):
+        e = Session(ENGINE)
+        try:
+            seen = e.handshake()
+            self.assertEqual(seen[-4:], ["id name Korvalis 0.50", "id author the Korvalis developers",
+                                         "option name OwnBook type check default true", "uciok"])
+            self.assertEqual(e.sync(), [])
+            e.send("setoption name Threads value 4")
+            self.assertEqual(e.sync(), ["info string unknown option: Threads"])
+            e.send("ucinewgame")
+            e.send("position startpos")
+            e.send("go depth 3")
+            seen, move, _ = e.bestmove(30)
+            self.assertEqual(seen[-1], "bestmove " + move)
+            self.assertEqual([info_fields(l)["depth"] for l in seen[:-1]
+                              if not l.startswith("info string")], [2, 3])
+        finally:
+            self.assertEqual(e.close(), 0)
+
+
+class InputWhileThinking(UciCase):
+    def test_isready_is_answered_during_a_search(self):
+        e = self.engine
+        e.send("position startpos")
+        e.send("go infinite")
+        time.sleep(0.3)
+        for _ in range(3):
+            sent = e.send("isready")
+            seen, arrived = e.read_until(lambda l: l == "readyok", 5)
+            self.assertTrue(all(l.startswith("info ") for l in seen[:-1]), seen)
+            self.assertLess(arrived - sent, 0.1)
+            time.sleep(0.1)
+        e.send("stop")
+        _, move, _ = e.bestmove(5)
+        self.assert_legal("position startpos", move)
+
+    def test_stop_after_a_second_of_infinite_search(self):
+        seen, move, latency = self.search_infinite_then_stop("position fen " + MIDDLEGAME, 1.0)
+        self.assertLess(latency, 0.1)
+        depths = [info_fields(l)["depth"] for l in seen if l.startswith("info depth")]
+        self.assertGreaterEqual(len(depths), 2)
+        self.assertEqual(depths, sorted(depths))
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+    def test_stop_at_once(self):
+        # "stop" right after "go": the first iteration is still completed.
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go infinite")
+        e.send("stop")
+        seen, move, _ = e.bestmove(5)
+        self.assertIn("info depth 2", " ".join(seen))
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+    def test_infinite_search_that_ends_by_itself_waits_for_stop(self):
+        e = self.engine
+        e.send("position fen " + MATE_IN_ONE)
+        e.send("go infinite")
+        seen, _ = e.read_until(lambda l: l.startswith("info depth"), 5)
+        self.assertEqual(info_fields(seen[-1])["score"], ("mate", 1))
+        e.expect_silence(0.5)
+        self.assertEqual(e.sync(), [])
+        e.send("stop")
+        _, move, _ = e.bestmove(5)
+        self.assertEqual(move, "a1a8")
+        # A second stop has nothing to answer.
+        e.send("stop")
+        self.assertEqual(e.sync(), [])
+
+    def test_quit_during_a_search_ends_the_program(self):
+        e = self.engine
+        e.send("position startpos")
+        e.send("go infinite")
+        time.sleep(0.3)
+        sent = e.send("quit")
+        status = e.process.wait(5)
+        self.assertEqual(status, 0)
+        self.assertLess(time.monotonic() - sent, 1.0)
+        while True:
+            t, line = e.read(1)
+            if t is None or line is None:
+                break
+            self.assertFalse(line.startswith("bestmove"), line)
+
+    def test_quit_behind_a_queued_search_ends_that_one_too(self):
+        # Read during the first search: a new search and then "quit". The
+        # second search starts from the queue and must not outlive the quit.
+        e = self.engine
+        e.send("position startpos")
+        e.send("go infinite")
+        time.sleep(0.3)
+        e.process.stdin.write(b"position fen " + MIDDLEGAME.encode() + b"\ngo infinite\nquit\n")
+        e.process.stdin.flush()
+        self.assertEqual(e.process.wait(5), 0)
+        while True:
+            t, line = e.read(1)
+            if t is None or line is None:
+                break
+            self.assertFalse(line.startswith("bestmove"), line)
+
+    def test_end_of_input_stops_a_search_without_limits(self):
+        # The GUI has gone: "go infinite" cannot be stopped any more, so it
+        # ends, answers and the program ends.
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go infinite")
+        time.sleep(0.3)
+        e.process.stdin.close()
+        _, move, _ = e.bestmove(5)
+        self.assertEqual(e.process.wait(5), 0)
+        self.assertEqual(len(move), 4)
+
+    def test_other_commands_wait_for_the_bestmove(self):
+        # A position and a go sent during a search are handled after it.
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go infinite")
+        time.sleep(0.2)
+        e.send("position fen " + MATE_IN_ONE)
+        e.send("go depth 3")
+        e.send("stop")
+        _, first, _ = e.bestmove(5)
+        self.assertNotEqual(first, "a1a8")
+        _, second, _ = e.bestmove(10)
+        self.assertEqual(second, "a1a8")
+
+
+class Positions(UciCase):
+    def test_a_game_sent_move_by_move_as_guis_do(self):
+        e = self.engine
+        for n in range(len(RICH_GAME) + 1):
+            e.send("position startpos moves " + " ".join(RICH_GAME[:n]))
+            self.assertEqual(e.sync(), [], "after %d moves" % n)
+        # The pieces stand where the moves put them: the white rook castled
+        # to f1, the promoted queen on h8, the black king on c8.
+        after = "position startpos moves " + " ".join(RICH_GAME)
+        for move in ("f1e1", "h8g8", "e2d3"):
+            self.assert_legal(after, move)
+        self.assert_legal(after + " e2d3", "c8b8")
+
+    def test_en_passant_and_promotions_in_one_list(self):
+        e = self.engine
+        game = "e2e4 g8f6 e4e5 d7d5 e5d6 b8c6 d6c7 c6b4 c7d8n e8d8".split()
+        e.send("position startpos moves " + " ".join(game))
+        self.assertEqual(e.sync(), [])
+        e.send("go depth 3")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal("position startpos moves " + " ".join(game), move)
+
+    def test_an_illegal_move_keeps_the_moves_before_it(self):
+        e = self.engine
+        e.send("position startpos moves e2e4 e7e5 e1e3 g1f3")
+        self.assertEqual(e.sync(), ["info string illegal move: e1e3"])
+        # White is to move after 1. e4 e5: a white move comes back.
+        e.send("go depth 3")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal("position startpos moves e2e4 e7e5", move)
+        # The next list goes on from the good moves.
+        e.send("position startpos moves e2e4 e7e5 g1f3 b8c6")
+        self.assertEqual(e.sync(), [])
+
+    def test_jumping_back_and_forth_in_a_game(self):
+        e = self.engine
+        with open(os.path.join(DATA, "game300.txt")) as f:
+            game = f.read().split()
+        for n in (300, 120, 121, 40, 299, 300, 0, 300):
+            e.send("position startpos moves " + " ".join(game[:n]))
+            self.assertEqual(e.sync(), [], "after %d moves" % n)
+        e.send("go depth 3")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal("position startpos moves " + " ".join(game), move)
+
+
+class GoForms(UciCase):
+    def go(self, command, bound):
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        sent = e.send(command)
+        seen, move, arrived = e.bestmove(bound + 5)
+        self.assertLess(arrived - sent, bound, command)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+        return [info_fields(l) for l in seen if l.startswith("info depth")], arrived - sent
+
+    def test_clocks(self):
+        for command, bound in (("go wtime 2000 btime 2000", 2.0),
+                               ("go wtime 2000 btime 2000 winc 100 binc 100", 2.0),
+                               ("go wtime 5000 btime 5000 movestogo 5", 3.0),
+                               ("go btime 3000 wtime 3000 binc 0 winc 0 movestogo 1", 2.0)):
+            with self.subTest(command=command):
+                infos, _ = self.go(command, bound)
+                self.assertTrue(infos)
+
+    def test_movetime(self):
+        infos, took = self.go("go movetime 300", 1.5)
+        self.assertGreaterEqual(took, 0.29)
+
+    def test_depth(self):
+        infos, _ = self.go("go depth 5", 30)
+        self.assertEqual([i["depth"] for i in infos], [2, 3, 4, 5])
+
+    def test_nodes(self):
+        infos, _ = self.go("go nodes 20000", 30)
+        # Checks come every 1000 nodes: an iteration completed past the
+        # limit is reported only if it ended before the next check.
+        self.assertLessEqual(infos[-1]["nodes"], 22000)
+
+    def test_ponder_then_ponderhit(self):
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go ponder wtime 2000 btime 2000")
+        e.expect_silence(0.5)
+        self.assertEqual(e.sync(), [])
+        sent = e.send("ponderhit")
+        _, move, arrived = e.bestmove(5)
+        self.assertLess(arrived - sent, 2.0)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+    def test_ponder_then_stop(self):
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go ponder wtime 2000 btime 2000")
+        e.expect_silence(0.3)
+        sent = e.send("stop")
+        _, move, arrived = e.bestmove(5)
+        self.assertLess(arrived - sent, 0.1)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+
+def main():
+    global ENGINE, DATA
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--data", required=True)
+    args, rest = parser.parse_known_args()
+    ENGINE, DATA = args.engine, args.data
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
