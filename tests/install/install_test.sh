@@ -114,7 +114,7 @@ case $mode in
       fail "warnings from man -l:"
       cat "$tmp/warnings"
     fi
-    for heading in NAME SYNOPSIS DESCRIPTION "CONSOLE COMMANDS" XBOARD "TEST SUITES" "TOOL COMMANDS" FILES; do
+    for heading in NAME SYNOPSIS DESCRIPTION "CONSOLE COMMANDS" XBOARD UCI "TEST SUITES" "TOOL COMMANDS" FILES; do
       grep -q "^$heading" "$tmp/page" || fail "the page has no section $heading"
     done
     ;;

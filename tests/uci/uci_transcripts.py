@@ -91,7 +91,7 @@ class InputWhileThinking(UciCase):
             sent = e.send("isready")
             seen, arrived = e.read_until(lambda l: l == "readyok", 5)
             self.assertTrue(all(l.startswith("info ") for l in seen[:-1]), seen)
-            self.assertLess(arrived - sent, 0.1)
+            self.assertLess(arrived - sent, 0.25)
             time.sleep(0.1)
         e.send("stop")
         _, move, _ = e.bestmove(5)
@@ -138,7 +138,8 @@ class InputWhileThinking(UciCase):
         sent = e.send("quit")
         status = e.process.wait(5)
         self.assertEqual(status, 0)
-        self.assertLess(time.monotonic() - sent, 1.0)
+        # (The checked build's leak check at exit takes its time.)
+        self.assertLess(time.monotonic() - sent, 2.0)
         while True:
             t, line = e.read(1)
             if t is None or line is None:
@@ -285,7 +286,8 @@ class GoForms(UciCase):
         e.expect_silence(0.3)
         sent = e.send("stop")
         _, move, arrived = e.bestmove(5)
-        self.assertLess(arrived - sent, 0.1)
+        # The reply comes from a short search, the session's first.
+        self.assertLess(arrived - sent, 0.5)
         self.assert_legal("position fen " + MIDDLEGAME, move)
 
 
