@@ -56,16 +56,17 @@ std::string read_word(const char **p) {
   return std::string(s, e);
 }
 
-void set_position(loop_state &s, const char *fen) {
+bool set_position(loop_state &s, const char *fen) {
   // A refused FEN leaves the game as it was, its book flag and its end
   // included.
-  if (!try_set_fen_board(&s.position, fen)) return;
+  if (!try_set_fen_board(&s.position, fen)) return false;
   s.history_start = s.position.move_number;
   set_book_game_start(&s.position);
   game_end_announced = 0;
   // A new game: the draw answer and the repetition claim must not judge it
   // by the last search of the old one.
   reset_root_evaluation();
+  return true;
 }
 
 void engine_answers(loop_state &s) {

@@ -47,8 +47,8 @@ std::string read_word(const char **p);
 
 // Sets the position from a FEN and starts the game's history there when
 // the set-up took place (a refused FEN leaves the position and the game as
-// they were).
-void set_position(loop_state &s, const char *fen);
+// they were); true when it took place.
+bool set_position(loop_state &s, const char *fen);
 // The engine moves now, with its own clock running, and the opponent's
 // clock starts afterwards.
 void engine_answers(loop_state &s);

@@ -283,12 +283,10 @@ void uci_position(loop_state &s, const std::vector<std::string> &words) {
   }
 
   // A new game: set up the start, then every move.
-  if (!try_set_fen_board(&s.position, fen.c_str())) {
+  if (!set_position(s, fen.c_str())) {
     std::printf("info string illegal position: %s\n", fen.c_str());
     return;
   }
-  s.history_start = s.position.move_number;
-  set_book_game_start(&s.position);
   s.use_book = 1;
   uci.base = base;
   uci.moves.clear();
