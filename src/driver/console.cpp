@@ -32,6 +32,7 @@ void console_start(loop_state &s) {
   // Step 2. Forget the repetition marks: the game starts here, so this position is its first occurrence.
   non_reversible_move();
   new_position_on_board(&s.position);
+  start_game_line(&s.position);
   // Step 3. Five minutes each, no increment
   stop_own_clock();
   stop_opp_clock();
@@ -128,6 +129,7 @@ void console_command(loop_state &s, const std::string &line) {
     testsuite(&s.position, line.c_str(), s.max_depth);
     s.history_start = s.position.move_number;
     game_end_announced = 0;
+    start_game_line(&s.position);
   } else if (prefix(line, "setboard")) {
     set_position(s, argument(line, 9));
     showboard(&s.position);

@@ -36,7 +36,20 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book);
 // Makes color the side to move, keeping the key, the en-passant square and
 // the repetition marks consistent; refused (0) when nothing changes or the
 // new side to move could capture the king, 1 when the side was changed.
+// Changing the side back before any move or set-up restores the position
+// exactly as it was before the first change.
 int set_side_to_move(board *b, int color);
+// True when the two records hold the same position: pieces, castling,
+// en-passant square, fifty-move count, move number, side to move and key.
+bool same_position(const board &a, const board &b);
+// The game's positions start over at *b (after a set-up): takebacks stop
+// there. Every move of the game adds its position to them.
+void start_game_line(const board *b);
+// Takes back the last plies half-moves of the game: the position, the
+// length of the history, the fifty-move count and the repetition marks
+// return to what they were. Returns 0 and changes nothing when the game has
+// fewer moves since its set-up (or *b is not the game's position).
+int take_back(board *b, int plies);
 // Prints the moves of the history from index first up to the board's
 // move_number in coordinate notation ("1. e2e4 e7e5 2. g1f3"), then a line
 // end; nothing at all when there is no move.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "eval/eval.h"
@@ -19,6 +20,81 @@ int hlistsize = 100;
 move *historik = nullptr;
 // 1 once the current game's end has been announced and logged.
 int game_end_announced = 0;
+
+namespace {
+
+// One position of the game, whether the repetition marks were cleared on
+// reaching it (a set-up, an irreversible move or a change of side), and
+// whether the game's end had been announced once it was reached.
+struct game_position {
+  board position;
+  bool marks_cleared;
+  bool end_announced;
+};
+
+// The positions of the game from its last set-up on, the current one last:
+// takebacks return to them and the repetition marks are rebuilt from them.
+std::vector<game_position> game_line;
+// Set by a change of side and cleared by every move, set-up or takeback:
+// switching the side back while it is set restores side_change_from.
+bool side_change_pending = false;
+// The current position as it was before the last change of side.
+game_position side_change_from;
+// The position that change of side produced.
+board side_change_to;
+
+// True when the line ends in the position *b, so that it describes the game
+// that led there.
+bool line_reaches(const board *b) {
+  return !game_line.empty() && same_position(game_line.back().position, *b);
+}
+
+// The repetition marks as the moves of the line set them: cleared at the
+// last position that cleared them, then every position from there on
+// marked once, in the order of the game.
+void rebuild_marks() {
+  size_t first = game_line.size() - 1;
+  while (first > 0 && !game_line[first].marks_cleared) first--;
+  non_reversible_move();
+  for (size_t i = first; i < game_line.size(); i++) new_position_on_board(&game_line[i].position);
+}
+
+// The game's end has been announced in the position *b; a takeback to an
+// earlier position makes it unannounced again.
+void note_game_end(const board *b) {
+  game_end_announced = 1;
+  if (line_reaches(b)) game_line.back().end_announced = true;
+}
+
+}  // namespace
+
+bool same_position(const board &a, const board &b) {
+  for (int c = 0; c < 2; c++) {
+    for (int p = PAWN; p <= KING; p++)
+      if (a.pieces[c][p] != b.pieces[c][p]) return false;
+    if (a.castling[c] != b.castling[c]) return false;
+  }
+  return a.passant == b.passant && a.moves_left_to_draw == b.moves_left_to_draw &&
+         a.move_number == b.move_number && a.color_to_move == b.color_to_move &&
+         a.hash_key == b.hash_key;
+}
+
+void start_game_line(const board *b) {
+  game_line.assign(1, game_position{*b, true, game_end_announced != 0});
+  side_change_pending = false;
+}
+
+int take_back(board *b, int plies) {
+  // Only a line that leads to the current position can be walked back, and
+  // never past its first position.
+  if (plies < 1 || !line_reaches(b) || game_line.size() <= static_cast<size_t>(plies)) return 0;
+  game_line.resize(game_line.size() - static_cast<size_t>(plies));
+  *b = game_line.back().position;
+  game_end_announced = game_line.back().end_announced;
+  side_change_pending = false;
+  rebuild_marks();
+  return 1;
+}
 
 int change_list_size(move **holder, int new_size) {
   void *grown = std::realloc(*holder, sizeof(move) * (static_cast<size_t>(new_size) + 1));
@@ -43,11 +119,17 @@ void move2history(board *b, const move *m) {
   b->move_number++;
 }
 
-// Keeps the repetition marks after a move of the game: an irreversible
-// move forgets every earlier position, then the new one is marked.
-static void mark_position_after(const board *b, const move *m) {
-  if (!(m->type & NORMAL_MOVE) || m->piece == PAWN) non_reversible_move();
+// Keeps the repetition marks after a move of the game from *before to *b:
+// an irreversible move forgets every earlier position, then the new one is
+// marked. The new position joins the game line (which starts over at
+// *before when it did not lead there).
+static void mark_position_after(const board *before, const board *b, const move *m) {
+  bool irreversible = !(m->type & NORMAL_MOVE) || m->piece == PAWN;
+  if (irreversible) non_reversible_move();
   new_position_on_board(b);
+  if (!line_reaches(before)) start_game_line(before);
+  game_line.push_back(game_position{*b, irreversible, game_end_announced != 0});
+  side_change_pending = false;
 }
 
 // The result line of a finished game, printed on standard output, with the
@@ -94,7 +176,7 @@ static void announce_result(int result, const board *b) {
 // it is reached; moves made after the end repeat neither.
 static void finish_game(int result, const board *b) {
   if (game_end_announced) return;
-  game_end_announced = 1;
+  note_game_end(b);
   announce_result(result, b);
   resultlog(result, b->color_to_move, white, black);
 }
@@ -132,11 +214,12 @@ int parsemove(const char *text, board *b, int *game_started) {
   }
 
   // Steps 5 to 8: record, make, mark.
+  board before = *b;
   move2history(b, &m);
   board next;
   makemove(b, &next, m, 0);
   *b = next;
-  mark_position_after(b, &m);
+  mark_position_after(&before, b, &m);
 
   // Step 9: the side now to move is the one the engine plays next.
   if (mode == CONSOLE_MODE) {
@@ -170,7 +253,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
     int result = in_check(b) ? CHECKMATE : STALEMATE;
     if (mode == CONSOLE_MODE) *game_started = 0;
     if (!game_end_announced) announce_result(result, b);
-    game_end_announced = 1;
+    note_game_end(b);
     return;
   }
 
@@ -193,6 +276,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   }
 
   // Steps 4 to 8: record, make, mark.
+  board before = *b;
   move2history(b, &m);
   char text[8];
   move2str(b->color_to_move, m, text);
@@ -200,7 +284,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   board next;
   makemove(b, &next, m, 0);
   *b = next;
-  mark_position_after(b, &m);
+  mark_position_after(&before, b, &m);
 
   // Step 9: announce in the form of the mode.
   if (mode == XBOARD_MODE) {
@@ -225,6 +309,19 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
 
 int set_side_to_move(board *b, int color) {
   if (b->color_to_move == color) return 0;
+  // Step 1. Back to the side of the position before the last change, with
+  // nothing played or set up since: that position returns exactly as it
+  // was, its en-passant square, key and repetition marks included.
+  if (side_change_pending && side_change_from.position.color_to_move == color &&
+      same_position(*b, side_change_to) && line_reaches(b)) {
+    *b = side_change_from.position;
+    game_line.back() = side_change_from;
+    side_change_pending = false;
+    rebuild_marks();
+    return 1;
+  }
+  // Step 2. A real change of side: a new position from which the game goes
+  // on, without en-passant square and with the marks started over.
   board turned = *b;
   turned.color_to_move = static_cast<int8_t>(color);
   turned.hash_key ^= CHANGE_COLOR;
@@ -234,6 +331,11 @@ int set_side_to_move(board *b, int color) {
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   if (generate_moves(&turned, list, &count) == -1) return 0;
+  if (!line_reaches(b)) start_game_line(b);
+  side_change_from = game_line.back();
+  side_change_to = turned;
+  side_change_pending = true;
+  game_line.back() = game_position{turned, true, game_end_announced != 0};
   *b = turned;
   non_reversible_move();
   new_position_on_board(b);

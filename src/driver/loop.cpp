@@ -66,6 +66,7 @@ bool set_position(loop_state &s, const char *fen) {
   // A new game: the draw answer and the repetition claim must not judge it
   // by the last search of the old one.
   reset_root_evaluation();
+  start_game_line(&s.position);
   return true;
 }
 
@@ -92,6 +93,7 @@ void parse() {
   set_book_game_start(&s.position);
   reset_input();
   if (mode == XBOARD_MODE) set_input_check(protocol_input_check);
+  start_game_line(&s.position);
 
   std::string line;
   while (!s.done) {

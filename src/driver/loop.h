@@ -26,6 +26,10 @@ struct loop_state {
   int use_book = 1;
   // Index of the game's first move in the history (for "hist").
   int history_start = 0;
+  // Protocol: the move number reached by an opponent's move that ended the
+  // game while the engine was playing; -1 when there is none or a command
+  // has set game_started since. Taking that move back resumes the game.
+  int game_end_at = -1;
   // Set by "quit".
   bool done = false;
 };

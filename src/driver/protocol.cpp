@@ -60,6 +60,7 @@ void protocol_draw(const board *b) {
 void protocol_go(loop_state &s) {
   // Step 1. The engine answers moves and asks the book again
   s.game_started = 1;
+  s.game_end_at = -1;
   s.use_book = 1;
   // Step 2. The engine takes the side to move
   if (s.position.color_to_move == BLACK) {
@@ -91,6 +92,18 @@ bool abandons_search(const std::string &line) {
          exact(line, "undo") || exact(line, "remove") || prefix(line, "setboard");
 }
 
+// "undo" (plies 1) and "remove" (plies 2): the game goes back, silently;
+// nothing happens when it has fewer moves since its set-up.
+void protocol_take_back(loop_state &s, int plies) {
+  if (!take_back(&s.position, plies)) return;
+  // The move that ended the game is taken back: the engine plays on as it
+  // did before that move.
+  if (s.game_end_at > s.position.move_number) {
+    s.game_started = 1;
+    s.game_end_at = -1;
+  }
+}
+
 }  // namespace
 
 int protocol_input_check() {
@@ -118,6 +131,7 @@ void protocol_command(loop_state &s, const std::string &line) {
   if (exact(line, "new")) {
     set_position(s, START_POSITION);
     s.game_started = 1;
+    s.game_end_at = -1;
     white = HUMAN;
     black = ENGINE;
     s.use_book = 1;
@@ -129,6 +143,7 @@ void protocol_command(loop_state &s, const std::string &line) {
     // Ignored.
   } else if (exact(line, "force")) {
     s.game_started = 0;
+    s.game_end_at = -1;
     stop_own_clock();
     stop_opp_clock();
   } else if (prefix(line, "level")) {
@@ -158,6 +173,7 @@ void protocol_command(loop_state &s, const std::string &line) {
     read_clock(line, 4, &opp_time);
   } else if (prefix(line, "result")) {
     s.game_started = 0;
+    s.game_end_at = -1;
   } else if (exact(line, "post")) {
     post = 1;
   } else if (exact(line, "nopost")) {
@@ -194,8 +210,16 @@ void protocol_command(loop_state &s, const std::string &line) {
       s.max_depth = static_cast<int>(clamp(value, MIN_DEPTH, MAX_DEPTH));
   } else if (exact(line, "go")) {
     protocol_go(s);
-  } else if (parsemove(line.c_str(), &s.position, &s.game_started)) {
-    engine_answers(s);
+  } else if (exact(line, "undo")) {
+    protocol_take_back(s, 1);
+  } else if (exact(line, "remove")) {
+    protocol_take_back(s, 2);
+  } else {
+    int playing = s.game_started;
+    if (parsemove(line.c_str(), &s.position, &s.game_started))
+      engine_answers(s);
+    else if (playing && !s.game_started)
+      s.game_end_at = s.position.move_number;
   }
 }
 

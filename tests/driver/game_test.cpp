@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,6 +271,7 @@ TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
   // After 1. e2e4: Black to move with e3 as the en-passant square.
   board white_to_move = position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
   board b = position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  board set_up = b;
   ASSERT_EQ(b.passant, 44);
   EXPECT_EQ(set_side_to_move(&b, BLACK), 0);
   EXPECT_EQ(set_side_to_move(&b, WHITE), 1);
@@ -278,14 +280,106 @@ TEST_F(GameTest, SideChangeKeepsTheBoardConsistent) {
   EXPECT_EQ(b.hash_key, white_to_move.hash_key);
   EXPECT_TRUE(board_ok(&b));
   EXPECT_EQ(get_repetitions(&b), 1);
+  EXPECT_EQ(get_repetitions(&set_up), 0);
   // d2xe3 "en passant" is no move now.
   move m = make_move(b, "d2e3");
   EXPECT_EQ(legal_move(m, &b), 0);
-  // And back again: the key of the set-up position but for the en-passant
-  // square.
+  // Switching back with nothing played in between gives the set-up position
+  // back, its en-passant square included.
   EXPECT_EQ(set_side_to_move(&b, BLACK), 1);
-  EXPECT_EQ(b.hash_key, white_to_move.hash_key ^ CHANGE_COLOR);
+  EXPECT_TRUE(same_position(b, set_up));
+  EXPECT_EQ(get_repetitions(&set_up), 1);
+  // A change of side after a move is a real one again.
+  int game_started = 0;
+  mode = XBOARD_MODE;
+  parsemove("d7d5", &b, &game_started);
+  ASSERT_EQ(b.passant, 19);
+  EXPECT_EQ(set_side_to_move(&b, BLACK), 1);
+  EXPECT_EQ(b.passant, 0);
   EXPECT_TRUE(board_ok(&b));
+}
+
+TEST_F(GameTest, SwitchingTheSideBackRestoresTheRepetitionMarks) {
+  // The start position occurs twice, then the engine's colour is switched
+  // to and fro, as a GUI does before "go".
+  board start = position(START_FEN);
+  board b = start;
+  int game_started = 0;
+  mode = XBOARD_MODE;
+  for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}) parsemove(text, &b, &game_started);
+  board knight_out = b;
+  ASSERT_EQ(get_repetitions(&start), 2);
+  ASSERT_EQ(get_repetitions(&knight_out), 2);
+  ASSERT_EQ(set_side_to_move(&b, WHITE), 1);
+  EXPECT_EQ(get_repetitions(&start), 0) << "a real change of side starts the marks over";
+  EXPECT_EQ(get_repetitions(&b), 1);
+  // White's turn was not asked for twice: a second "white" changes nothing.
+  EXPECT_EQ(set_side_to_move(&b, WHITE), 0);
+  ASSERT_EQ(set_side_to_move(&b, BLACK), 1);
+  EXPECT_TRUE(same_position(b, knight_out));
+  EXPECT_EQ(get_repetitions(&start), 2);
+  EXPECT_EQ(get_repetitions(&knight_out), 2);
+  EXPECT_EQ(get_repetitions(&b), 2);
+  // So the knight's return repeats the start position a third time.
+  parsemove("g8f6", &b, &game_started);
+  parsemove("f3g1", &b, &game_started);
+  parsemove("f6g8", &b, &game_started);
+  EXPECT_EQ(get_repetitions(&start), 3);
+  EXPECT_EQ(game_ended(&b), REPETITION);
+}
+
+TEST_F(GameTest, TakeBackRestoresPositionCountsAndMarks) {
+  board start = position(START_FEN);
+  board b = start;
+  start_game_line(&b);
+  int game_started = 0;
+  mode = XBOARD_MODE;
+  std::vector<board> seen{b};
+  for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8", "e2e4", "d7d5", "e4e5", "f7f5"}) {
+    parsemove(text, &b, &game_started);
+    seen.push_back(b);
+  }
+  ASSERT_EQ(b.passant, 21) << "f7f5 leaves f6 to be taken en passant";
+  ASSERT_EQ(get_repetitions(&start), 0);
+
+  // One half-move back, then two at once: every earlier position returns
+  // whole, with its history length, fifty-move count and en-passant square.
+  ASSERT_EQ(take_back(&b, 1), 1);
+  EXPECT_TRUE(same_position(b, seen[7]));
+  ASSERT_EQ(take_back(&b, 2), 1);
+  EXPECT_TRUE(same_position(b, seen[5]));
+  EXPECT_EQ(b.move_number, 5);
+  // Back before the pawn move, which had cleared the marks: the start
+  // position has occurred twice again.
+  ASSERT_EQ(take_back(&b, 1), 1);
+  EXPECT_TRUE(same_position(b, seen[4]));
+  EXPECT_EQ(b.moves_left_to_draw, 96);
+  EXPECT_EQ(get_repetitions(&start), 2);
+  EXPECT_EQ(get_repetitions(&seen[1]), 1);
+  EXPECT_EQ(get_repetitions(&seen[5]), 0);
+  // The game goes on from there as if the later moves had not been played.
+  parsemove("g1f3", &b, &game_started);
+  EXPECT_EQ(get_repetitions(&seen[1]), 2);
+  EXPECT_EQ(historik[4].from_square, square[62]);
+
+  // Not past the set-up position: 5 half-moves are there, 6 are not.
+  board before = b;
+  EXPECT_EQ(take_back(&b, 6), 0);
+  EXPECT_TRUE(same_position(b, before));
+  EXPECT_EQ(get_repetitions(&seen[1]), 2);
+  ASSERT_EQ(take_back(&b, 2), 1);
+  ASSERT_EQ(take_back(&b, 2), 1);
+  ASSERT_EQ(take_back(&b, 1), 1);
+  EXPECT_TRUE(same_position(b, start));
+  EXPECT_EQ(get_repetitions(&start), 1);
+  EXPECT_EQ(take_back(&b, 1), 0);
+  EXPECT_EQ(take_back(&b, 0), 0);
+
+  // A board that is not the game's position is not taken back.
+  parsemove("e2e4", &b, &game_started);
+  board other = position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(take_back(&other, 1), 0);
+  EXPECT_EQ(other.move_number, 0);
 }
 
 TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {
