@@ -261,19 +261,9 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   move m{};
   int from_book = 0;
   if (*use_book) from_book = bookmove(use_book, b, &m);
-  if (!from_book) {
-    move *root_list = nullptr;
-    int n = 0;
-    preanalysis(b, &root_list, &n);
-    iterative_deepening_aspiration_search(b, root_list, n, depth);
-    // A command that came while thinking has abandoned the search: no move
-    // is made; the command is handled next.
-    if (search_abandoned) {
-      delete[] root_list;
-      return;
-    }
-    postanalysis(b, &root_list, n, &m);
-  }
+  // A command that came while thinking abandons the search: no move is
+  // made; the command is handled next.
+  if (!from_book && !search_move(b, depth, &m)) return;
 
   // Steps 4 to 8: record, make, mark.
   board before = *b;

@@ -386,19 +386,11 @@ void run_search(loop_state &s, const go_limits &g) {
   if (has_legal_move(b)) {
     // The book answers games, not analysis.
     if (uci.own_book && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
-    if (!from_book) {
-      move *root_list = nullptr;
-      int n = 0;
-      preanalysis(b, &root_list, &n);
-      iterative_deepening_aspiration_search(b, root_list, n, depth);
-      if (search_abandoned) {
-        // "quit" came while thinking: no reply; the loop handles it next.
-        delete[] root_list;
-        stop_own_clock();
-        clear_search_limits();
-        return;
-      }
-      postanalysis(b, &root_list, n, &m);
+    if (!from_book && !search_move(b, depth, &m)) {
+      // "quit" came while thinking: no reply; the loop handles it next.
+      stop_own_clock();
+      clear_search_limits();
+      return;
     }
     found = true;
   }

@@ -136,3 +136,16 @@ void postanalysis(const board *b, move **root_list, int n, move *chosen) {
   turn_on_hash();
   if (shown) std::printf("Value = %d\n", chosen->value);
 }
+
+bool search_move(board *b, int depth, move *chosen) {
+  move *root_list = nullptr;
+  int n = 0;
+  preanalysis(b, &root_list, &n);
+  iterative_deepening_aspiration_search(b, root_list, n, depth);
+  if (search_abandoned) {
+    delete[] root_list;
+    return false;
+  }
+  postanalysis(b, &root_list, n, chosen);
+  return true;
+}

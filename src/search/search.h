@@ -90,6 +90,10 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
 // released by postanalysis.
 void preanalysis(const board *b, move **root_list, int *n);
 void postanalysis(const board *b, move **root_list, int n, move *chosen);
+// One whole search of *b to at most depth iterations: preanalysis, the
+// iterative deepening and postanalysis. False, with no move chosen, when a
+// command read while thinking abandoned the search.
+bool search_move(board *b, int depth, move *chosen);
 
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the
