@@ -7,8 +7,6 @@
 // per position (nodes, milliseconds) and the totals go to standard output.
 // The last line is "bench: NODES nodes NPS nps". The search writes its usual
 // events to log.info in the working directory.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -48,17 +46,7 @@ int tool_bench(int argc, char **argv) {
     depth = static_cast<int>(d);
   }
 
-  // The table set-up reports its sizes; that is no part of this output.
-  std::fflush(stdout);
-  const int saved_stdout = dup(STDOUT_FILENO);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  const bool silenced = saved_stdout >= 0 && null_fd >= 0 && dup2(null_fd, STDOUT_FILENO) >= 0;
-  set_bitboards();
-  init_hashtables();
-  std::fflush(stdout);
-  if (silenced) dup2(saved_stdout, STDOUT_FILENO);
-  if (saved_stdout >= 0) close(saved_stdout);
-  if (null_fd >= 0) close(null_fd);
+  start_tables_quietly();
   bench_prepare();
 
   int64_t total_nodes = 0;

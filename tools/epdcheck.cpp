@@ -5,7 +5,6 @@
 // as set up) and every move of its "bm" and "am" operations in coordinate
 // notation, or why it could not be read. The last line is
 // "records N, parse errors P, unparsable moves U".
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -46,19 +45,7 @@ int tool_epdcheck(int argc, char **argv) {
     std::fprintf(stderr, "epdcheck: cannot open %s\n", argv[1]);
     return 2;
   }
-  set_bitboards();
-  // The table set-up reports its sizes on standard output; keep it quiet.
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  FILE *null = std::fopen("/dev/null", "w");
-  if (saved >= 0 && null != nullptr) dup2(fileno(null), STDOUT_FILENO);
-  init_hashtables();
-  std::fflush(stdout);
-  if (saved >= 0 && null != nullptr) {
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::fclose(null);
-  }
+  start_tables_quietly();
 
   board b{};
   int records = 0, parse_errors = 0, unparsable = 0, line_number = 0;

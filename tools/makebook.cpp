@@ -7,7 +7,6 @@
 // are kept (the earlier line first among lines of equal length) and
 // written, one entry per line, in the order of the input. The same input
 // always gives the same book.
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -24,15 +23,7 @@ int tool_makebook(int argc, char **argv) {
     std::fprintf(stderr, "usage: korvalis-tool makebook OUT FILE...\n");
     return 2;
   }
-  set_bitboards();
-  // The table set-up reports its sizes on standard output; keep it quiet.
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-  init_hashtables();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  start_tables_quietly();
 
   std::vector<std::string> files(argv + 2, argv + argc);
   int skipped = 0;

@@ -6,7 +6,6 @@
 // "MOVE: COUNT" per legal root move (coordinate notation), then the total
 // alone on the last line. Time and nodes per second go to standard error.
 // A bad FEN or depth prints one line and exits with status 2.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,27 +30,6 @@ void perft_usage() {
                "  prints the number of legal move sequences of DEPTH plies (0 to %d);\n"
                "  with divide, first one line \"MOVE: COUNT\" per root move\n",
                MAX_PERFT_DEPTH);
-}
-
-// Runs f with standard output sent to /dev/null (the table set-up reports
-// its sizes, which are no part of this command's output).
-template <typename F>
-void quietly(F f) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  FILE *null = std::fopen("/dev/null", "w");
-  if (saved < 0 || !null) {
-    if (null) std::fclose(null);
-    if (saved >= 0) close(saved);
-    f();
-    return;
-  }
-  dup2(fileno(null), STDOUT_FILENO);
-  f();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::fclose(null);
 }
 
 bool parse_depth(const char *text, int *depth) {
@@ -109,10 +87,7 @@ int tool_perft(int argc, char **argv) {
     return 2;
   }
 
-  quietly([] {
-    set_bitboards();
-    init_hashtables();
-  });
+  start_tables_quietly();
 
   // A refused FEN has printed its one line.
   board b{};

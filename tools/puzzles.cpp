@@ -9,7 +9,6 @@
 // is replayed with the engine's rules, and every SAN text written is read
 // back with the engine's SAN reader; a puzzle that fails either is left out
 // and reported on standard error.
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -173,16 +172,8 @@ int tool_puzzles(int argc, char **argv) {
     std::fprintf(stderr, "puzzles: cannot open %s\n", argv[1]);
     return 2;
   }
-  set_bitboards();
-  // Position setup marks the position in the hash tables, whose set-up
-  // reports its sizes on standard output; keep that quiet.
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  if (saved < 0 || std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-  init_hashtables();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  // Position setup marks the position in the hash tables.
+  start_tables_quietly();
   std::string line;
   std::getline(in, line);  // the header
   long written = 0;

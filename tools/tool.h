@@ -1,6 +1,11 @@
 // Developer commands of korvalis-tool, one function each.
 #pragma once
 
+// Fills the precomputed tables and sets up the hash tables with standard
+// output sent to /dev/null: the set-up reports the tables' sizes, which are
+// no part of a tool's output.
+void start_tables_quietly();
+
 int tool_perft(int argc, char **argv);
 int tool_eval(int argc, char **argv);
 int tool_bench(int argc, char **argv);
