@@ -32,6 +32,9 @@ extern int game_end_announced;
 // Game history and moves.
 void move2history(board *b, const move *m);
 int parsemove(const char *text, board *b, int *game_started);
+// Plays m as a move of the game: records it in the history, makes it on *b
+// and keeps the repetition marks and the game's positions.
+void make_game_move(board *b, const move &m);
 void computer_make_move(board *b, int *game_started, int depth, int *use_book);
 // Makes color the side to move, keeping the key, the en-passant square and
 // the repetition marks consistent; refused (0) when nothing changes or the

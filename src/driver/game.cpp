@@ -172,6 +172,15 @@ static void announce_result(int result, const board *b) {
   }
 }
 
+void make_game_move(board *b, const move &m) {
+  const board before = *b;
+  move2history(b, &m);
+  board next;
+  makemove(b, &next, m, 0);
+  *b = next;
+  mark_position_after(&before, b, &m);
+}
+
 // The end of the game, announced and written to "log.result" the first time
 // it is reached; moves made after the end repeat neither.
 static void finish_game(int result, const board *b) {
@@ -214,12 +223,7 @@ int parsemove(const char *text, board *b, int *game_started) {
   }
 
   // Steps 5 to 8: record, make, mark.
-  board before = *b;
-  move2history(b, &m);
-  board next;
-  makemove(b, &next, m, 0);
-  *b = next;
-  mark_position_after(&before, b, &m);
+  make_game_move(b, m);
 
   // Step 9: the side now to move is the one the engine plays next.
   if (mode == CONSOLE_MODE) {
@@ -266,15 +270,10 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   if (!from_book && !search_move(b, depth, &m)) return;
 
   // Steps 4 to 8: record, make, mark.
-  board before = *b;
-  move2history(b, &m);
   char text[8];
   move2str(b->color_to_move, m, text);
-  int engine_color = b->color_to_move;
-  board next;
-  makemove(b, &next, m, 0);
-  *b = next;
-  mark_position_after(&before, b, &m);
+  const int engine_color = b->color_to_move;
+  make_game_move(b, m);
 
   // Step 9: announce in the form of the mode.
   if (mode == XBOARD_MODE) {

@@ -70,6 +70,19 @@ bool set_position(loop_state &s, const char *fen) {
   return true;
 }
 
+void start_new_game(loop_state &s) {
+  set_position(s, START_POSITION);
+  s.game_started = 1;
+  s.game_end_at = -1;
+  white = HUMAN;
+  black = ENGINE;
+  s.use_book = 1;
+  stop_own_clock();
+  stop_opp_clock();
+  own_time = opp_time = 300000;
+  s.max_depth = 40;
+}
+
 void engine_answers(loop_state &s) {
   stop_opp_clock();
   start_own_clock();

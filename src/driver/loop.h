@@ -53,6 +53,10 @@ std::string read_word(const char **p);
 // the set-up took place (a refused FEN leaves the position and the game as
 // they were); true when it took place.
 bool set_position(loop_state &s, const char *fen);
+// "new": the start position, a game the engine plays as Black with the
+// book, both clocks stopped at five minutes each, the depth limit back to
+// 40. The time control and the clock mode stay.
+void start_new_game(loop_state &s);
 // The engine moves now, with its own clock running, and the opponent's
 // clock starts afterwards.
 void engine_answers(loop_state &s);

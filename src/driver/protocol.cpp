@@ -129,16 +129,7 @@ void protocol_command(loop_state &s, const std::string &line) {
   infolog(line.c_str());
   long long value = 0;
   if (exact(line, "new")) {
-    set_position(s, START_POSITION);
-    s.game_started = 1;
-    s.game_end_at = -1;
-    white = HUMAN;
-    black = ENGINE;
-    s.use_book = 1;
-    stop_own_clock();
-    stop_opp_clock();
-    own_time = opp_time = 300000;
-    s.max_depth = 40;
+    start_new_game(s);
   } else if (exact(line, "random")) {
     // Ignored.
   } else if (exact(line, "force")) {

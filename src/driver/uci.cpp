@@ -208,14 +208,7 @@ void settle_open_go() {
 
 // Makes the moves words[first...] on the current position as moves of the
 // game, up to the first one that is not a legal move here, which is named.
-// The repetition marks are set once at the end: an irreversible move
-// forgets every earlier mark, so only the positions after the last one are
-// marked, and the walk that clears the marks runs at most once per list.
 void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_t first) {
-  // Reused from call to call: the positions since the last irreversible move.
-  static std::vector<board> since_irreversible;
-  since_irreversible.clear();
-  bool irreversible = false;
   board *b = &s.position;
   for (size_t i = first; i < words.size(); i++) {
     move m{};
@@ -224,19 +217,9 @@ void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_
       infolog(("Illegal move: " + words[i]).c_str());
       break;
     }
-    move2history(b, &m);
-    board next;
-    makemove(b, &next, m, 0);
-    *b = next;
-    if (!(m.type & NORMAL_MOVE) || m.piece == PAWN) {
-      irreversible = true;
-      since_irreversible.clear();
-    }
-    since_irreversible.push_back(*b);
+    make_game_move(b, m);
     uci.moves.push_back(words[i]);
   }
-  if (irreversible) non_reversible_move();
-  for (const board &p : since_irreversible) new_position_on_board(&p);
 }
 
 // "position startpos [moves ...]" and "position fen FEN [moves ...]". A
@@ -468,13 +451,7 @@ void uci_setoption(const std::vector<std::string> &words) {
 // them in protocol mode.
 void uci_newgame(loop_state &s) {
   settle_open_go();
-  set_position(s, START_POSITION);
-  s.game_started = 1;
-  s.use_book = 1;
-  stop_own_clock();
-  stop_opp_clock();
-  own_time = opp_time = 300000;
-  s.max_depth = 40;
+  start_new_game(s);
   uci.base.clear();
   uci.moves.clear();
 }
