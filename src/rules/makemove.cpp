@@ -122,7 +122,7 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
     if (to == SQ_G1 || to == SQ_G8) rook_from = to + 1, rook_to = to - 1;
     if (to == SQ_C1 || to == SQ_C8) rook_from = to - 2, rook_to = to + 1;
     if (rook_from < 64) {
-          nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
+      nw->pieces[c][ROOK] = (nw->pieces[c][ROOK] & ~square[rook_from]) | square[rook_to];
       delta ^= zobrist_piece_key(ROOK, c, rook_from) ^ zobrist_piece_key(ROOK, c, rook_to);
       move_occupancy(nw, nw, c, rook_from, rook_to);
       after = HAS_CASTLED;
