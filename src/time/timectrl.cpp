@@ -131,12 +131,17 @@ void set_time_per_move(const board *b) {
     double divisor = static_cast<double>(m + 1) - 0.5 * static_cast<double>(h % (2 * m));
     time_per_move = truncate_to_int(own_time / divisor);
   } else if (timectrl == TC_INCREMENT) {
+    int by_increment;
     if (own_time > 60000)
-      time_per_move = truncate_to_int(increment * 1.3);
+      by_increment = truncate_to_int(increment * 1.3);
     else if (own_time > 30000)
-      time_per_move = increment;
+      by_increment = increment;
     else
-      time_per_move = truncate_to_int(increment * 0.7);
+      by_increment = truncate_to_int(increment * 0.7);
+    // The increment alone would leave a clock large beside it unused: the
+    // budget is never less than the same clocks give without an increment.
+    int by_clock = sudden_death_budget();
+    time_per_move = by_increment > by_clock ? by_increment : by_clock;
   } else {
     // Sudden death; also a conventional control without a move count.
     time_per_move = sudden_death_budget();

@@ -67,10 +67,12 @@ TEST(UciGo, ClocksOfTheSideToMoveGiveTheTimeControl) {
       // movestogo wins over an increment.
       {WHITE_FORCED, "go wtime 60000 btime 60000 winc 1000 binc 1000 movestogo 19", TC_CONVENTIONAL, 19, 0,
        3000},
-      // The increment of the side to move: the increment rule.
-      {WHITE_FORCED, "go wtime 45000 btime 1000 winc 2000 binc 0", TC_INCREMENT, 0, 2000, 2000},
-      {BLACK_FORCED, "go wtime 45000 btime 45000 winc 0 binc 3000", TC_INCREMENT, 0, 3000, 3000},
-      {WHITE_FORCED, "go wtime 90000 btime 90000 winc 1000 binc 1000", TC_INCREMENT, 0, 1000, 1300},
+      // The increment of the side to move: the increment rule where it gives
+      // more than the clock alone, the sudden-death rule where it gives less.
+      {WHITE_FORCED, "go wtime 45000 btime 60000 winc 4000 binc 0", TC_INCREMENT, 0, 4000, 4000},
+      {BLACK_FORCED, "go wtime 45000 btime 45000 winc 0 binc 6000", TC_INCREMENT, 0, 6000, 6000},
+      {WHITE_FORCED, "go wtime 45000 btime 1000 winc 2000 binc 0", TC_INCREMENT, 0, 2000, 6000},
+      {WHITE_FORCED, "go wtime 90000 btime 90000 winc 1000 binc 1000", TC_INCREMENT, 0, 1000, 9000},
       // No increment for the side to move: sudden death, with the other
       // side's clock as the opponent's.
       {WHITE_FORCED, "go wtime 45000 btime 45000 winc 0 binc 3000", TC_SUDDEN_DEATH, 0, 0, 4500},

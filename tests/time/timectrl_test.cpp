@@ -152,21 +152,42 @@ TEST_F(TimeTest, SuddenDeathBudget) {
 }
 
 TEST_F(TimeTest, IncrementBudget) {
+  // The larger of the increment's rule (x 1.3 above 60 s, x 1 above 30 s,
+  // else x 0.7) and the sudden-death rule on the same two clocks.
   struct Case {
-    int own, inc, expected;
+    int own, opp, inc, expected;
   } cases[] = {
-      {60001, 5000, 6500}, {100000, 1001, 1301},  // x 1.3, truncated
-      {60000, 5000, 5000}, {45000, 5000, 5000},  {30001, 5000, 5000},
-      {30000, 5000, 3500}, {1000, 1001, 700},  // x 0.7, truncated
+      // The increment's rule gives more and is kept exactly.
+      {120000, 120000, 12000, 15600},  // 2 min + 12 s at the start: 15600 against 12000
+      {150000, 120000, 12000, 15600},  // against 10000 + 5000
+      {60001, 100000, 5000, 6500},     // x 1.3; the clock's rule: 4000 - 1000
+      {100000, 200000, 7001, 9101},    // x 1.3 truncated, against 6666 - 1666
+      {60000, 70000, 5000, 5000},      // x 1 from 60 s down, against 4000 - 1000
+      {30001, 40000, 5000, 5000},
+      {30000, 30000, 5000, 3500},  // x 0.7 from 30 s down, against 2000 + 1000
+      {1000, 1000, 1001, 700},     // x 0.7 truncated, against 66
+      {9000, 9000, 1000, 700},     // 2 min + 1 s run down: against 600
+      {-500, 1000, 1000, 700},     // a clock below zero still gets the increment's share
+      // A clock large beside the increment: the sudden-death rule.
+      {160000, 120000, 12000, 15999},  // 10666 + 5333 against 15600
+      {120000, 120000, 1000, 12000},   // 2 min + 1 s at the start: 8000 + 4000 against 1300
+      {10000, 10000, 100, 666},        // 10 s + 0.1 s at the start: against 70
+      {15000, 15000, 1000, 1000},      // against 700
+      {300000, 100000, 2000, 40000},   // well ahead: 2 x 20000
+      {100000, 300000, 1000, 5000},    // behind: 6666 - 1666
+      {45000, 0, 2000, 6000},          // no opponent's clock yet: 2 x 3000
   };
   timectrl = TC_INCREMENT;
   base = 600000;  // not used
   moves_per_timecontrol = 40;
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "own=" << c.own << " inc=" << c.inc);
+    SCOPED_TRACE(testing::Message() << "own=" << c.own << " opp=" << c.opp << " inc=" << c.inc);
     own_time = c.own;
+    opp_time = c.opp;
     increment = c.inc;
-    EXPECT_EQ(budget(0), c.expected);
+    std::string printed;
+    EXPECT_EQ(budget(0, &printed), c.expected);
+    EXPECT_EQ(printed, "time_per_move = " + std::to_string(c.expected) + "\n");
   }
 }
 
