@@ -73,9 +73,35 @@ constexpr int KING_VALUE = 10000;
 extern int pieceval[6];           // the piece values by kind, PAWN to KING
 extern int promotion_piece[129];  // the kind a promotion bit of a move type creates
 
+// The score scale, shared by the game rules, the tables, the search and
+// the reports, so it lies below them all. Every value is from the point of
+// view of the colour to move at the root of the search.
+
 // The score of a draw, used by the game rules, the draw decisions, the hash
 // probes and the search.
 constexpr int draw_score() { return 0; }
+// The bound of every search value: a full window is (-INFINITE_SCORE,
+// INFINITE_SCORE).
+constexpr int INFINITE_SCORE = 1000000;
+// The side to move mated at remaining depth d: the mating side's value is
+// mate_value(d), the mated side's -mate_value(d). A mate nearer the root,
+// with more depth remaining, lies further from zero, so the quickest mate
+// and the longest resistance are preferred.
+constexpr int MATE_SCORE = INFINITE_SCORE - 101;
+constexpr int mate_value(int depth) { return MATE_SCORE + depth; }
+// Values beyond +-MATE_LIMIT are mate scores; the tables keep them as
+// bounds at +-(MATE_LIMIT + 1).
+constexpr int MATE_LIMIT = 999849;
+static_assert(mate_value(1) > MATE_LIMIT, "every mate lies beyond MATE_LIMIT");
+constexpr bool is_mate_score(int value) { return value > MATE_LIMIT || value < -MATE_LIMIT; }
+// The plies from the root to the mate that a value from an iteration of
+// depth iteration_depth announces: the iteration depth less the remaining
+// depth the value carries. A table's mate bound carries none: the
+// iteration depth.
+constexpr int plies_to_mate(int value, int iteration_depth) {
+  const int remaining = (value < 0 ? -value : value) - MATE_SCORE;
+  return remaining >= 0 ? iteration_depth - remaining : iteration_depth;
+}
 
 // Square masks and 16-bit lookup tables.
 extern uint64_t square[64];             // square i alone

@@ -66,9 +66,6 @@ uci_session uci;
 
 // The longest principal variation printed.
 constexpr int MAX_PV_LENGTH = 64;
-// Mate values lie beyond MATE_LIMIT: 999899 plus the remaining depth of the
-// mated node.
-constexpr int MATE_BASE = 999899;
 
 // The words of a line, split at blanks and tabs.
 std::vector<std::string> words_of(const std::string &line) {
@@ -105,13 +102,7 @@ int mate_in_moves(const board *root, int depth, int value, const move *pv, int l
     makemove(&position, &next, pv[i], 0);
     position = next;
   }
-  int plies;
-  if (!has_legal_move(&position) && in_check(&position)) {
-    plies = length;
-  } else {
-    const int remaining = (value < 0 ? -value : value) - MATE_BASE;
-    plies = remaining >= 0 ? depth - remaining : depth;
-  }
+  int plies = !has_legal_move(&position) && in_check(&position) ? length : plies_to_mate(value, depth);
   if (plies < 1) plies = 1;
   const int moves = (plies + 1) / 2;
   return value > 0 ? moves : -moves;
@@ -126,7 +117,7 @@ void report_iteration(const board *root, int depth, int best, const move *best_m
     length = 1;
   }
   char score[32];
-  if (best > MATE_LIMIT || best < -MATE_LIMIT)
+  if (is_mate_score(best))
     std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, best, pv, length));
   else
     std::snprintf(score, sizeof score, "cp %d", best);

@@ -352,7 +352,7 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   }
   int stored = value;
   byte = apply_mate_rule(byte, &stored);
-  if (byte != 0 || (value >= -MATE_LIMIT && value <= MATE_LIMIT)) e->value = stored;
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
   // The node is closed. The count never goes below 0, should a close come
   // without its probe.
   if (e->mark > 0) {
@@ -401,7 +401,7 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
   int stored = value;
   int byte = apply_mate_rule(status, &stored);
-  if (byte != 0 || (value >= -MATE_LIMIT && value <= MATE_LIMIT)) e->value = stored;
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
   e->status = static_cast<uint8_t>(byte);
   e->depth = depth;
   e->mark = sequence;

@@ -37,10 +37,9 @@ uint64_t get_zobrist_pawn_key_for_board(const board *b);
 void init_random_seed();
 int get_random_number(int n);
 
-// Probe results and limits.
+// Probe results (MATE_LIMIT, with the other mate values: board.h).
 constexpr int NO_HASH_VALUE = 2000000;
 constexpr int HASH_MOVE_FOUND = 2000001;
-constexpr int MATE_LIMIT = 999849;
 
 // Status bits of a hash entry.
 constexpr int HAS_MOVE = 1;

@@ -295,10 +295,10 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   // Step 10: no cutoff; no legal move at all is mate or stalemate.
   int status;
   if (node_type == MAX_NODE) {
-    if (best == -INFINITE_SCORE) best = ext ? -INFINITE_SCORE + 101 - depth : draw_score();
+    if (best == -INFINITE_SCORE) best = ext ? -mate_value(depth) : draw_score();
     status = orig_alpha >= best ? UPPER_BOUND : EXACT_VALUE;
   } else {
-    if (best == INFINITE_SCORE) best = ext ? INFINITE_SCORE + depth - 101 : draw_score();
+    if (best == INFINITE_SCORE) best = ext ? mate_value(depth) : draw_score();
     status = orig_beta <= best ? LOWER_BOUND : EXACT_VALUE;
   }
   close_transposition(static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);

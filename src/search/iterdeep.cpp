@@ -226,7 +226,7 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
       std::copy(working.begin(), working.end(), root_list);
       if (input_stops_search(1) || time_is_up(depth, 0)) break;
       if (b->moves_left_to_draw - depth <= 0 && best == 0) break;
-      if (best < -MATE_LIMIT || best > MATE_LIMIT) break;
+      if (is_mate_score(best)) break;
       if (legal <= 1) break;
       if (depth >= max_depth) break;
       depth++;

@@ -8,7 +8,7 @@
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 
-constexpr int INFINITE_SCORE = 1000000;
+// INFINITE_SCORE and the mate values: board.h.
 constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
