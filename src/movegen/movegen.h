@@ -106,5 +106,11 @@ enum root_stage : int {
 int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
                   int *tt_result, move *tt_move, killer_entry *killer, move *out, int *stage,
                   int iteration_depth, int depth);
+// The move get_next_move would hand out next from list at stage, where it
+// is known without classifying: in the quiet-moves stage the first entry's
+// lowest quiet target. Fills out's squares and piece (not its type) and
+// returns 1; 0 at any other stage or when the stage has no move left.
+// Changes nothing: the search loads that child's table entries early.
+int peek_next_move(const board *b, const piece_moves *list, int count, int stage, move *out);
 int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage);
 int get_next_root_move(const board *b, move *root_list, int count, int *stage, int *searched);

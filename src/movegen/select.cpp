@@ -121,6 +121,21 @@ inline uint64_t hanging_pieces(const board *b, int side, uint64_t opponent_attac
   return hanging;
 }
 
+// The quiet-moves stage's next move: the first entry with a target the
+// opponent does not occupy, and its lowest such target in *to; -1 when
+// there is none.
+inline int next_quiet_entry(const board *b, const piece_moves *list, int count, uint64_t *to) {
+  const uint64_t free_squares = ~b->all_pieces[1 - b->color_to_move];
+  for (int i = 0; i < count; i++) {
+    const uint64_t quiet = list[i].targets & free_squares;
+    if (quiet) {
+      *to = lowest(quiet);
+      return i;
+    }
+  }
+  return -1;
+}
+
 // The opponent's piece kind on a one-bit square, or -1.
 inline int victim_kind(const board *b, int opponent, uint64_t t) {
   for (int k = PAWN; k <= KING; k++)
@@ -198,11 +213,9 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
         *stage = STAGE_QUIET_MOVES;
         break;
       case STAGE_QUIET_MOVES: {  // en passant and pushing promotions included
-        const uint64_t free_squares = ~b->all_pieces[opponent];
-        for (int i = 0; i < count; i++) {
-          const uint64_t quiet = list[i].targets & free_squares;
-          if (quiet) return hand_out(b, &list[i], lowest(quiet), out);
-        }
+        uint64_t t;
+        const int i = next_quiet_entry(b, list, count, &t);
+        if (i >= 0) return hand_out(b, &list[i], t, out);
         *stage = STAGE_REMAINING_MOVES;
         break;
       }
@@ -219,6 +232,17 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
         return 0;
     }
   }
+}
+
+int peek_next_move(const board *b, const piece_moves *list, int count, int stage, move *out) {
+  if (stage != STAGE_QUIET_MOVES) return 0;
+  uint64_t t;
+  const int i = next_quiet_entry(b, list, count, &t);
+  if (i < 0) return 0;
+  out->from_square = list[i].from_square;
+  out->to_square = t;
+  out->piece = list[i].piece;
+  return 1;
 }
 
 int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage) {

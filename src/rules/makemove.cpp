@@ -45,6 +45,27 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   return rights;
 }
 
+// The key with the side to move passed to the opponent and the old
+// en-passant square gone: where every move and null move starts.
+inline uint64_t key_with_turn_passed(const board *old) {
+  return old->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(old->passant));
+}
+
+// The en-passant square a pawn's move leaves: the square a double push
+// passed over, otherwise 0 (whether or not a pawn could take there).
+inline unsigned passant_after_pawn_move(unsigned c, uint64_t from_bit, uint64_t to_bit, unsigned from) {
+  if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c])) return c == WHITE ? from - 8 : from + 8;
+  return 0;
+}
+
+// The mover's castling rights after its piece leaves from: a rook leaving
+// its corner gives up that side, a king gives up both.
+inline unsigned rights_after_leaving(unsigned rights, unsigned c, unsigned piece, unsigned from) {
+  if (piece == ROOK) rights = rights_after_corner(rights, c, from);
+  if (piece == KING) rights &= ~static_cast<unsigned>(QUEEN_SIDE | KING_SIDE);
+  return rights;
+}
+
 // The less frequent parts of a move live in functions of their own, so the
 // common path stays short. Each returns what it changes in the key.
 
@@ -113,10 +134,8 @@ inline unsigned rights_after_corner(unsigned rights, unsigned color, unsigned sq
   const unsigned from = square_index(m.from_square);
   const unsigned to = square_index(m.to_square);
   const unsigned before = static_cast<unsigned>(old->castling[c]);
-  unsigned after = before;
+  unsigned after = rights_after_leaving(before, c, static_cast<unsigned>(m.piece), from);
   uint64_t delta = 0;
-  if (m.piece == ROOK) after = rights_after_corner(before, c, from);
-  if (m.piece == KING) after &= ~static_cast<unsigned>(QUEEN_SIDE | KING_SIDE);
   if (m.type & CASTLING_MOVE) {
     unsigned rook_from = 64, rook_to = 64;
     if (to == SQ_G1 || to == SQ_G8) rook_from = to + 1, rook_to = to - 1;
@@ -150,8 +169,7 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
   // Step 2: side to move and the old en-passant square; the mover's key on
   // its origin goes out here too (step 7).
   nw->color_to_move = static_cast<int8_t>(c ^ 1);
-  uint64_t key = old->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(old->passant)) ^
-                 zobrist_piece_key(piece, c, from);
+  uint64_t key = key_with_turn_passed(old) ^ zobrist_piece_key(piece, c, from);
   unsigned passant = 0;
 
   // Step 3: a capture takes the piece on to, or beside it en passant.
@@ -161,8 +179,7 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
     // Step 4: a pawn move resets the clock; a double push leaves the square
     // it passed over as the en-passant square.
     nw->moves_left_to_draw = 100;
-    if ((from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
-      passant = c == WHITE ? from - 8 : from + 8;
+    passant = passant_after_pawn_move(c, from_bit, to_bit, from);
   } else {
     // Step 5: any other move brings the fifty-move limit a move closer.
     nw->moves_left_to_draw = add8(old->moves_left_to_draw, -1);
@@ -195,10 +212,26 @@ void makemove(const board *old, board *nw, const move &m, int depth) {
 #endif
 }
 
+uint64_t quiet_move_key(const board *b, const move &m) {
+  const unsigned c = static_cast<unsigned>(b->color_to_move);
+  const unsigned from = square_index(m.from_square);
+  const unsigned to = square_index(m.to_square);
+  const unsigned piece = static_cast<unsigned>(m.piece);
+  const unsigned passant = piece == PAWN ? passant_after_pawn_move(c, m.from_square, m.to_square, from) : 0;
+  uint64_t key = key_with_turn_passed(b) ^ zobrist_passant_key(passant) ^ zobrist_piece_key(piece, c, from) ^
+                 zobrist_piece_key(piece, c, to);
+  const unsigned before = static_cast<unsigned>(b->castling[c]);
+  const unsigned after = rights_after_leaving(before, c, piece, from);
+  if (after != before) key ^= zobrist_castling_key(c, before) ^ zobrist_castling_key(c, after);
+  return key;
+}
+
+uint64_t null_move_key(const board *b) { return key_with_turn_passed(b) ^ zobrist_passant_key(0); }
+
 void make_nullmove(const board *old, board *nw) {
   *nw = *old;
   nw->color_to_move = static_cast<int8_t>(1 - old->color_to_move);
   nw->passant = 0;
-  nw->hash_key ^= CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(old->passant)) ^ zobrist_passant_key(0);
+  nw->hash_key = null_move_key(old);
   nw->moves_left_to_draw = add8(nw->moves_left_to_draw, -1);
 }

@@ -25,6 +25,13 @@ constexpr int REPETITION = 5;
 // its fields.
 void makemove(const board *old, board *nw, const move &m, int depth);
 void make_nullmove(const board *old, board *nw);
+// The keys makemove and make_nullmove give the new position, computed
+// without making the move, so that the search can load its table entries
+// early. quiet_move_key reads m's squares and piece only and is exact for
+// a move that captures nothing, promotes nothing and is no castling; for
+// any other move it gives some other key.
+uint64_t quiet_move_key(const board *b, const move &m);
+uint64_t null_move_key(const board *b);
 
 // 1 if m is legal in *b (an under-promotion is judged by its queen twin).
 int legal_move(move m, const board *b);

@@ -48,36 +48,6 @@ int input_stops_search(int iteration_complete) {
   return move_now_requested && iteration_complete;
 }
 
-namespace {
-
-// The key makemove gives the position after a move that captures nothing,
-// promotes nothing and is no castling: used only to load the table entries
-// of a child before it is made, so a key that comes out differently for
-// some rarer move costs a useless load and nothing else.
-inline uint64_t quiet_move_key(const board *b, uint64_t from_bit, uint64_t to_bit, int piece) {
-  const unsigned c = static_cast<unsigned>(b->color_to_move);
-  const unsigned from = static_cast<unsigned>(__builtin_ctzll(from_bit));
-  const unsigned to = static_cast<unsigned>(__builtin_ctzll(to_bit));
-  const unsigned kind = static_cast<unsigned>(piece);
-  uint64_t key = b->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(b->passant)) ^
-                 zobrist_piece_key(kind, c, from) ^ zobrist_piece_key(kind, c, to);
-  unsigned passant = 0;
-  if (piece == PAWN && (from_bit & pawn_start[c]) && (to_bit & pawn_passantrow[c]))
-    passant = c == WHITE ? from - 8 : from + 8;
-  key ^= zobrist_passant_key(passant);
-  // A king move gives up the castling rights that are left.
-  if (piece == KING && (b->castling[c] & (QUEEN_SIDE | KING_SIDE)))
-    key ^= zobrist_castling_key(c, static_cast<unsigned>(b->castling[c])) ^ zobrist_castling_key(c, 0);
-  return key;
-}
-
-// The key after the null move, as make_nullmove gives it.
-inline uint64_t null_move_key(const board *b) {
-  return b->hash_key ^ CHANGE_COLOR ^ zobrist_passant_key(static_cast<uint8_t>(b->passant)) ^ zobrist_passant_key(0);
-}
-
-}  // namespace
-
 int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   piece_moves list[MAX_PIECE_MOVES];
   int count;
@@ -243,19 +213,10 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     makemove(b, &child, current, depth);
     if (next != 0) {
       prefetch_hash_entries(child.hash_key);
-      // Among the quiet moves the next one is known already (the first entry
-      // with a quiet target, its lowest): load its child's entries while this
-      // child is searched.
-      if (stage == STAGE_QUIET_MOVES) {
-        const uint64_t free_squares = ~b->all_pieces[1 - b->color_to_move];
-        for (int i = 0; i < count; i++) {
-          const uint64_t quiet = list[i].targets & free_squares;
-          if (quiet) {
-            prefetch_hash_entries(quiet_move_key(b, list[i].from_square, quiet & (0 - quiet), list[i].piece));
-            break;
-          }
-        }
-      }
+      // Where the selector knows its next move already, load that child's
+      // entries while this child is searched.
+      move upcoming;
+      if (peek_next_move(b, list, count, stage, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
     }
     const int v = next == 0 ? quiescence(&child, color, child_type, alpha, beta)
                             : alphabeta(&child, color, child_type, alpha, beta, next, iteration_depth, 1);

@@ -183,4 +183,36 @@ TEST(MakeMove, NullMove) {
   EXPECT_EQ(nn.moves_left_to_draw, 98);
 }
 
+// The keys computed without making the move: for every move that captures
+// nothing, promotes nothing and is no castling (double pushes, king and
+// rook moves that give up rights among them) and for the null move, the
+// key makemove and make_nullmove give.
+TEST(MakeMove, KeysAheadOfTheMove) {
+  for (const char *fen : {START_FEN, KIWIPETE_FEN, "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1",
+                          "4k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1"}) {
+    board b = position(fen);
+    piece_moves list[MAX_PIECE_MOVES];
+    int count = 0;
+    generate_moves(&b, list, &count);
+    int checked = 0;
+    for (int i = 0; i < count; i++) {
+      for (uint64_t rest = list[i].targets; rest; rest &= rest - 1) {
+        const uint64_t to = rest & (0 - rest);
+        const int type = get_movetype(&b, get_first_bitpos(list[i].from_square), list[i].piece, to);
+        if (type & (CAPTURE | PROMOTION_MASK | CASTLING_MOVE)) continue;
+        const move m{list[i].from_square, to, list[i].piece, type, 0};
+        board next;
+        makemove(&b, &next, m, 0);
+        EXPECT_EQ(quiet_move_key(&b, m), next.hash_key)
+            << fen << " " << square_name(get_first_bitpos(m.from_square)) << square_name(get_first_bitpos(to));
+        checked++;
+      }
+    }
+    EXPECT_GT(checked, 0) << fen;
+    board n;
+    make_nullmove(&b, &n);
+    EXPECT_EQ(null_move_key(&b), n.hash_key) << fen;
+  }
+}
+
 }  // namespace

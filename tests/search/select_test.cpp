@@ -217,6 +217,40 @@ TEST_F(SearchTest, HashMovesAndTheirLogLines) {
   }
 }
 
+// What peek_next_move announces is exactly the move get_next_move hands
+// out next; it announces only in the quiet-moves stage, and at least once
+// in every position here.
+TEST_F(SearchTest, PeekedMoveIsTheNextOneHandedOut) {
+  for (const char *fen : {START_FEN, KIWIPETE_FEN, CAPTURE_ORDER, HANGING_ROOK, DEFENDED_PAWN}) {
+    board b = position(fen);
+    piece_moves list[MAX_PIECE_MOVES];
+    int count = 0;
+    ASSERT_EQ(generate_moves(&b, list, &count), 0);
+    node_inputs in;
+    int stage = 0;
+    int announced = 0;
+    move m{};
+    for (;;) {
+      move peeked{};
+      const int known = peek_next_move(&b, list, count, stage, &peeked);
+      if (known) {
+        EXPECT_EQ(stage, STAGE_QUIET_MOVES) << fen;
+      }
+      if (!get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer, &m,
+                         &stage, 4, 4)) {
+        EXPECT_EQ(known, 0) << fen;
+        break;
+      }
+      if (!known) continue;
+      announced++;
+      EXPECT_EQ(peeked.from_square, m.from_square) << fen;
+      EXPECT_EQ(peeked.to_square, m.to_square) << fen;
+      EXPECT_EQ(peeked.piece, m.piece) << fen;
+    }
+    EXPECT_GT(announced, 0) << fen;
+  }
+}
+
 // The quiescence selector hands out only the captures of the first three
 // capture stages: no pushes (not even promotions), no en passant, no
 // unfavoured captures.
