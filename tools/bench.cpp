@@ -3,7 +3,7 @@
 // Searches the built-in benchmark positions to DEPTH (default 9) with fixed
 // keys, tables cleared before each position and no clock able to stop a
 // search, so the node counts are the same on every run and machine. The
-// search's own reports (depth lines, statistics) go to /dev/null; one line
+// search's own reports (depth lines, statistics) are silenced; one line
 // per position (nodes, milliseconds) and the totals go to standard output.
 // The last line is "bench: NODES nodes NPS nps". The search writes its usual
 // events to log.info in the working directory.

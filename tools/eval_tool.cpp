@@ -33,7 +33,7 @@ int tool_eval(int argc, char **argv) {
   board b{};
   if (!try_set_fen_board(&b, argv[1])) return 1;
 
-  prepare_evaluation(&b);
+  if (const char *endgame_class = prepare_evaluation(&b)) std::puts(endgame_class);
 
   if (verbose) {
     eval_terms t;

@@ -1,9 +1,9 @@
 // Developer commands of korvalis-tool, one function each.
 #pragma once
 
-// Fills the precomputed tables and sets up the hash tables with standard
-// output sent to /dev/null: the set-up reports the tables' sizes, which are
-// no part of a tool's output.
+// Fills the precomputed tables and sets up the hash tables without the
+// start-up lines of their sizes, and silences the search's reports: neither
+// is part of a tool's output.
 void start_tables_quietly();
 
 int tool_perft(int argc, char **argv);

@@ -1,25 +1,17 @@
 // korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook,
 // puzzles, suite, suitemerge).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
 #include "hash/hash.h"
+#include "search/search.h"
 #include "tool.h"
 
 void start_tables_quietly() {
   set_bitboards();
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  FILE *null = std::fopen("/dev/null", "w");
-  const bool silenced = saved >= 0 && null != nullptr && dup2(fileno(null), STDOUT_FILENO) >= 0;
-  init_hashtables();
-  std::fflush(stdout);
-  if (silenced) dup2(saved, STDOUT_FILENO);
-  if (saved >= 0) close(saved);
-  if (null != nullptr) std::fclose(null);
+  allocate_hashtables();
+  set_search_reporter(&silent_reporter);
 }
 
 static void usage() {

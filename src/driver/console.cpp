@@ -17,6 +17,11 @@ namespace {
 
 constexpr const char *PLAY_USAGE = "Command takes the form: play [-d depth] [-t time]";
 
+// A whole game in ms for each side, no increment.
+search_limits whole_game_clocks(int ms) {
+  return search_limits{.own_time = ms, .opp_time = ms, .control = time_control{.kind = TC_SUDDEN_DEATH, .base = ms}};
+}
+
 void console_dumpa(const board *b) {
   uint64_t occupied = b->rotNW_pieces[WHITE] | b->rotNW_pieces[BLACK];
   for (int i = 0; i < 64; i++) {
@@ -36,10 +41,7 @@ void console_start(loop_state &s) {
   // Step 3. Five minutes each, no increment
   stop_own_clock();
   stop_opp_clock();
-  own_time = opp_time = base = 300000;
-  increment = 0;
-  moves_per_timecontrol = 0;
-  timectrl = TC_SUDDEN_DEATH;
+  set_search_limits(whole_game_clocks(300000));
   // Step 4. The game runs and asks the book again
   s.game_started = 1;
   game_end_announced = 0;
@@ -76,17 +78,14 @@ void console_play(loop_state &s, const std::string &line) {
       return;
     }
     depth = static_cast<int>(clamp(value, MIN_DEPTH, MAX_DEPTH));
-    own_time = opp_time = base = 1000000;
-    increment = 0;
-    moves_per_timecontrol = 0;
-    timectrl = TC_SUDDEN_DEATH;
+    set_search_limits(whole_game_clocks(1000000));
   } else if (t != nullptr) {
     if (read_number(t + 2, &value) == nullptr) {
       std::printf("%s\n", PLAY_USAGE);
       return;
     }
-    set_clock_mode(CLOCK_FIXED_TIME);
-    set_fixed_thinking_time(static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000));
+    set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME,
+                                    .fixed_thinking_time = static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000)});
   } else {
     std::printf("%s\n", PLAY_USAGE);
     return;
@@ -99,7 +98,7 @@ void console_play(loop_state &s, const std::string &line) {
   start_own_clock();
   computer_make_move(&s.position, &s.game_started, depth, &no_book);
   stop_own_clock();
-  set_clock_mode(saved_mode);
+  set_search_limits(search_limits{.clock_mode = saved_mode});
   post = saved_post;
 }
 
@@ -109,6 +108,7 @@ void console_command(loop_state &s, const std::string &line) {
   if (exact(line, "xboard")) {
     mode = XBOARD_MODE;
     set_input_check(protocol_input_check);
+    set_search_reporter(&text_reporter);
     std::printf("\n");
     std::signal(SIGINT, SIG_IGN);
     infolog("xboard");

@@ -14,11 +14,10 @@
 namespace {
 
 // A clock value in centiseconds ("time", "otim") as milliseconds.
-bool read_clock(const std::string &line, size_t skip, int *target) {
+bool read_clock(const std::string &line, size_t skip, int *ms) {
   long long value = 0;
   if (read_number(argument(line, skip), &value) == nullptr) return false;
-  *target = static_cast<int>(clamp(clamp(value, -MAX_CLOCK_MS, MAX_CLOCK_MS) * 10, -MAX_CLOCK_MS,
-                                   MAX_CLOCK_MS));
+  *ms = static_cast<int>(clamp(clamp(value, -MAX_CLOCK_MS, MAX_CLOCK_MS) * 10, -MAX_CLOCK_MS, MAX_CLOCK_MS));
   return true;
 }
 
@@ -30,20 +29,21 @@ void protocol_level(const std::string &line) {
   if (p != nullptr && *p == ':') p = read_number(p + 1, &seconds);
   if (p != nullptr) p = read_number(p, &inc);
   if (p == nullptr) return;
-  moves_per_timecontrol = static_cast<int>(clamp(moves, 0, 100000));
+  time_control control;
+  control.moves_per_period = static_cast<int>(clamp(moves, 0, 100000));
   long long base_ms = clamp(minutes, 0, MAX_CLOCK_MS / 60000) * 60000 +
                       clamp(seconds, 0, MAX_CLOCK_MS / 1000) * 1000;
-  base = static_cast<int>(clamp(base_ms, 0, MAX_CLOCK_MS));
-  increment = static_cast<int>(clamp(inc, 0, MAX_CLOCK_MS / 1000) * 1000);
-  set_clock_mode(CLOCK_NORMAL);
-  if (moves_per_timecontrol >= 1)
-    timectrl = TC_CONVENTIONAL;
-  else if (increment <= 0)
-    timectrl = TC_SUDDEN_DEATH;
+  control.base = static_cast<int>(clamp(base_ms, 0, MAX_CLOCK_MS));
+  control.increment = static_cast<int>(clamp(inc, 0, MAX_CLOCK_MS / 1000) * 1000);
+  if (control.moves_per_period >= 1)
+    control.kind = TC_CONVENTIONAL;
+  else if (control.increment <= 0)
+    control.kind = TC_SUDDEN_DEATH;
   else
-    timectrl = TC_INCREMENT;
+    control.kind = TC_INCREMENT;
+  set_search_limits(search_limits{.control = control, .clock_mode = CLOCK_NORMAL});
   char text[40];
-  std::snprintf(text, sizeof text, "timectrl = %d", timectrl);
+  std::snprintf(text, sizeof text, "timectrl = %d", control.kind);
   infolog(text);
 }
 
@@ -159,9 +159,11 @@ void protocol_command(loop_state &s, const std::string &line) {
     if (!own.empty()) infolog(("Own rating: " + own).c_str());
     if (!opponent.empty()) infolog(("Opponent rating: " + opponent).c_str());
   } else if (prefix(line, "time")) {
-    read_clock(line, 4, &own_time);
+    int ms = 0;
+    if (read_clock(line, 4, &ms)) set_search_limits(search_limits{.own_time = ms});
   } else if (prefix(line, "otim")) {
-    read_clock(line, 4, &opp_time);
+    int ms = 0;
+    if (read_clock(line, 4, &ms)) set_search_limits(search_limits{.opp_time = ms});
   } else if (prefix(line, "result")) {
     s.game_started = 0;
     s.game_end_at = -1;
@@ -192,10 +194,10 @@ void protocol_command(loop_state &s, const std::string &line) {
     set_position(s, argument(line, 9));
     showboard(&s.position);
   } else if (prefix(line, "st")) {
-    if (read_number(argument(line, 2), &value) != nullptr) {
-      set_clock_mode(CLOCK_FIXED_TIME);
-      set_fixed_thinking_time(static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000 - 500));
-    }
+    if (read_number(argument(line, 2), &value) != nullptr)
+      set_search_limits(search_limits{
+          .clock_mode = CLOCK_FIXED_TIME,
+          .fixed_thinking_time = static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000 - 500)});
   } else if (prefix(line, "sd")) {
     if (read_number(argument(line, 2), &value) != nullptr)
       s.max_depth = static_cast<int>(clamp(value, MIN_DEPTH, MAX_DEPTH));

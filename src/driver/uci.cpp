@@ -52,8 +52,6 @@ struct uci_session {
   // The reply of a "go infinite" search that ended by itself, kept back
   // until "stop".
   std::string held_reply;
-  // The node limit of the running search (0: none).
-  long long node_limit = 0;
   // The running search has no limit but "stop" (no clock, time, depth or
   // node limit, or "infinite").
   bool unbounded = false;
@@ -108,12 +106,16 @@ int mate_in_moves(const board *root, int depth, int value, const move *pv, int l
   return value > 0 ? moves : -moves;
 }
 
-// The "info" line of a completed iteration.
-void report_iteration(const board *root, int depth, int best, const move *best_move) {
+// The "info" line of a completed iteration, led by the first root move
+// with the best value.
+void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
+  size_t first = 0;
+  while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
+  const move &best_move = root_moves[first];
   move pv[MAX_PV_LENGTH];
-  int length = principal_variation(root, *best_move, pv, MAX_PV_LENGTH);
+  int length = principal_variation(root, best_move, pv, MAX_PV_LENGTH);
   if (length == 0) {
-    pv[0] = *best_move;
+    pv[0] = best_move;
     length = 1;
   }
   char score[32];
@@ -139,6 +141,10 @@ void report_iteration(const board *root, int depth, int best, const move *best_m
   std::printf("%s\n", line);
 }
 
+// UCI reports the completed iterations only; the other lines of the search
+// are not part of the protocol.
+const search_reporter uci_reporter = {.iteration_complete = report_iteration};
+
 bool is_quit(const std::string &line) {
   const std::vector<std::string> words = words_of(line);
   return !words.empty() && words[0] == "quit";
@@ -147,7 +153,7 @@ bool is_quit(const std::string &line) {
 // Looks at the lines that have come while the engine thinks: "isready" is
 // answered at once, "stop" ends the search with the best move known, "quit"
 // abandons it and is handled next; anything else waits until the bestmove
-// is out. The node limit of "go nodes" is watched here too.
+// is out.
 int uci_input_check() {
   // A "quit" read during an earlier search still waits behind the command
   // that started this one: it ends this one too.
@@ -176,13 +182,11 @@ int uci_input_check() {
     uci.stop_received = true;
     return INPUT_MOVE_NOW;
   }
-  if (uci.node_limit > 0 && visited_nodes >= uci.node_limit) return INPUT_MOVE_NOW;
   return INPUT_NONE;
 }
 
 // Forgets the limits of the last search, so that a later one starts clean.
 void clear_search_limits() {
-  uci.node_limit = 0;
   uci.unbounded = false;
   uci.stop_received = false;
 }
@@ -301,9 +305,9 @@ go_limits read_go(const std::vector<std::string> &words) {
 
 int clock_value(long long ms) { return static_cast<int>(clamp(ms, 0, MAX_CLOCK_MS)); }
 
-// Sets the clocks, the time control and the limits of a search from the
-// limits of "go"; returns the iteration limit.
-int set_search_limits(const loop_state &s, const go_limits &g) {
+// The limits of the search of a "go": the clocks and the control of the
+// side to move, a fixed time, or no clock at all.
+search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   const bool white_to_move = s.position.color_to_move == WHITE;
   long long own = white_to_move ? g.wtime : g.btime;
   long long opp = white_to_move ? g.btime : g.wtime;
@@ -311,37 +315,33 @@ int set_search_limits(const loop_state &s, const go_limits &g) {
   if (own == ABSENT) own = opp;
   if (opp == ABSENT) opp = own;
   const long long own_inc = white_to_move ? g.winc : g.binc;
-  moves_to_go = 0;
+  search_limits limits;
+  limits.depth = g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
+  limits.nodes = g.nodes > 0 ? g.nodes : 0;
+  limits.infinite = g.infinite;
   if (g.infinite || (own == ABSENT && g.movetime == ABSENT)) {
     // No clock: the search runs until its depth, its nodes or "stop".
-    set_clock_mode(CLOCK_FIXED_TIME);
-    set_fixed_thinking_time(INT_MAX);
+    limits.clock_mode = CLOCK_FIXED_TIME;
+    limits.fixed_thinking_time = INT_MAX;
   } else if (g.movetime != ABSENT) {
-    set_clock_mode(CLOCK_FIXED_TIME);
-    set_fixed_thinking_time(clock_value(g.movetime));
+    limits.clock_mode = CLOCK_FIXED_TIME;
+    limits.fixed_thinking_time = clock_value(g.movetime);
   } else {
-    set_clock_mode(CLOCK_NORMAL);
-    own_time = clock_value(own);
-    opp_time = clock_value(opp);
-    base = 0;
-    increment = 0;
+    limits.clock_mode = CLOCK_NORMAL;
+    limits.own_time = clock_value(own);
+    limits.opp_time = clock_value(opp);
+    time_control control;
     if (g.movestogo > 0) {
-      timectrl = TC_CONVENTIONAL;
-      moves_to_go = static_cast<int>(clamp(g.movestogo, 1, 100000));
-      moves_per_timecontrol = moves_to_go;
+      control.kind = TC_CONVENTIONAL;
+      limits.moves_to_go = static_cast<int>(clamp(g.movestogo, 1, 100000));
+      control.moves_per_period = limits.moves_to_go;
     } else if (own_inc > 0) {
-      timectrl = TC_INCREMENT;
-      increment = clock_value(own_inc);
-      moves_per_timecontrol = 0;
-    } else {
-      timectrl = TC_SUDDEN_DEATH;
-      moves_per_timecontrol = 0;
+      control.kind = TC_INCREMENT;
+      control.increment = clock_value(own_inc);
     }
+    limits.control = control;
   }
-  uci.node_limit = g.nodes > 0 ? g.nodes : 0;
-  uci.unbounded = g.infinite || (own == ABSENT && g.movetime == ABSENT && g.depth == ABSENT && uci.node_limit == 0);
-  uci.stop_received = false;
-  return g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
+  return limits;
 }
 
 // One search of the current position under the limits, then its reply.
@@ -349,7 +349,10 @@ int set_search_limits(const loop_state &s, const go_limits &g) {
 // "position".
 void run_search(loop_state &s, const go_limits &g) {
   board *b = &s.position;
-  const int depth = set_search_limits(s, g);
+  const search_limits limits = limits_of_go(s, g);
+  // Nothing but "stop" ends a search without a limit of its own.
+  uci.unbounded = g.infinite || (!limits.own_time && g.movetime == ABSENT && g.depth == ABSENT && limits.nodes == 0);
+  uci.stop_received = false;
   const int color = b->color_to_move;
   stop_own_clock();
   start_own_clock();
@@ -360,7 +363,7 @@ void run_search(loop_state &s, const go_limits &g) {
   if (has_legal_move(b)) {
     // The book answers games, not analysis.
     if (uci.own_book && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
-    if (!from_book && !search_move(b, depth, &m)) {
+    if (!from_book && !search_move(b, limits, &m)) {
       // "quit" came while thinking: no reply; the loop handles it next.
       stop_own_clock();
       clear_search_limits();
@@ -454,7 +457,8 @@ void start_uci() {
   mode = UCI_MODE;
   std::signal(SIGINT, SIG_IGN);
   infolog("uci");
-  set_iteration_report(report_iteration);
+  set_search_reporter(&uci_reporter);
+  move_errors_printed = 0;
   set_input_check(uci_input_check);
   // The console's prompt went out before the line "uci" was read; an
   // interface that reads standard error with standard output sees it on the

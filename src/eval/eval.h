@@ -50,9 +50,11 @@ void eval_piece_placement(const board *b, int *white_score, int *black_score);
 void analyse_pawn_structure(uint64_t white_pawns, uint64_t black_pawns, pawn_entry *record);
 
 // Root preparation the evaluation depends on: the root material
-// (presearch_pieceval, presearch_pawnval) and the endgame classification,
-// printing its line. Run by the search before every search.
-void prepare_evaluation(const board *b);
+// (presearch_pieceval, presearch_pawnval) and the endgame classification.
+// Returns the class's line ("KRK-endgame", "KQK-endgame",
+// "UNKNOWN_ENDGAME"), nullptr for NO_ENDGAME. Run by the search before
+// every search, which reports the line.
+const char *prepare_evaluation(const board *b);
 // Gives the evaluation the root values of a fresh start (no endgame class,
 // no root material, so no trade terms), as a new game begins: an
 // evaluation outside a search then never reads another game's last search.

@@ -1,15 +1,7 @@
 // Preparation of the evaluation at the root of a search: the root material
 // that the trade terms measure against, and the endgame classification.
-#include <cstdio>
-
 #include "board/board.h"
 #include "eval/eval.h"
-#include "log/log.h"
-
-// The endgame class line; UCI mode keeps it off standard output.
-static void announce(const char *endgame_class) {
-  if (mode != UCI_MODE) std::puts(endgame_class);
-}
 
 // Knights, bishops, rooks and queens of colour c.
 static int officers(const board *b, int c) {
@@ -20,7 +12,7 @@ int zugswang_for(const board *b) {
   return officers(b, WHITE) <= 1 || officers(b, BLACK) <= 1 ? 1 : 0;
 }
 
-void prepare_evaluation(const board *b) {
+const char *prepare_evaluation(const board *b) {
   // Step 1: the root material, counted afresh.
   for (int c = 0; c < 2; c++) {
     presearch_pawnval[c] = count_pawn_material(b, c);
@@ -36,23 +28,21 @@ void prepare_evaluation(const board *b) {
     const int c = pw == 1 ? WHITE : BLACK;
     if (b->pieces[c][ROOK]) {
       endgame = KRK;
-      announce("KRK-endgame");
-      return;
+      return "KRK-endgame";
     }
     if (b->pieces[c][QUEEN]) {
       endgame = KQK;
-      announce("KQK-endgame");
-      return;
+      return "KQK-endgame";
     }
   }
   const int mw = b->material[WHITE];
   const int mb = b->material[BLACK];
   if (mw + mb <= ENDGAME_MATERIAL_BOTH || mw <= ENDGAME_MATERIAL_ONE || mb <= ENDGAME_MATERIAL_ONE) {
     endgame = UNKNOWN_ENDGAME;
-    announce("UNKNOWN_ENDGAME");
-  } else {
-    endgame = NO_ENDGAME;
+    return "UNKNOWN_ENDGAME";
   }
+  endgame = NO_ENDGAME;
+  return nullptr;
 }
 
 void reset_root_evaluation() {

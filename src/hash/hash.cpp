@@ -194,7 +194,7 @@ void use_huge_pages() {
   move_to_huge_pages(&pawn_table, &pawn_mapping);
 }
 
-void init_hashtables() {
+void allocate_hashtables() {
   free_hashtables();
   // Step 1: the three tables, zero-filled.
   ref_table = static_cast<hash_entry *>(map_table(REF_TABLE_SIZE, sizeof(hash_entry), &ref_mapping));
@@ -218,6 +218,10 @@ void init_hashtables() {
   store_pawnless_record();
   // Step 5: the keys.
   set_zobrist_keys();
+}
+
+void init_hashtables() {
+  allocate_hashtables();
   // Step 6: the sizes, fixed numbers.
   std::printf("size of refutation table = %d kb\n", 6144);
   std::printf("size of transposition table = %d kb\n", 24576);

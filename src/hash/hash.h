@@ -87,7 +87,10 @@ extern int pawn_probes;         // pawn table probes in the current search
 extern int pawn_hits;           // of them, found in the table
 extern int pawn_misses;         // of them, analysed afresh
 
+// The three tables, empty, and the keys; then the start-up lines of their
+// sizes. allocate_hashtables does the same without the lines.
 void init_hashtables();
+void allocate_hashtables();
 // Releases the three tables (on quit).
 void free_hashtables();
 // Zero-fills all three tables and restarts the age stamp, as after start-up

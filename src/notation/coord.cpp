@@ -6,12 +6,14 @@
 #include "log/log.h"
 #include "notation/notation.h"
 
-// Prints a reader error on standard output and in the info log. In UCI
-// mode the caller names the refused move in its own reply.
+int move_errors_printed = 1;
+
+// Writes a reader error to the info log and, unless the caller names the
+// refused move in its own reply, to standard output.
 static void report_move_error(const char *format, const char *text) {
   char line[64];
   std::snprintf(line, sizeof line, format, text);
-  if (mode != UCI_MODE) std::printf("%s\n", line);
+  if (move_errors_printed) std::printf("%s\n", line);
   infolog(line);
 }
 

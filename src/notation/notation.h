@@ -11,6 +11,10 @@
 
 // Coordinate notation.
 int str2move(const char *text, const board *b, move *m);
+// 1 (the default) when str2move prints the errors it logs on standard
+// output too; 0 under an interface that names a refused move in its own
+// reply (UCI).
+extern int move_errors_printed;
 
 // SAN; text is cut in place at the first of "+!?#".
 int san2move(char *text, const board *b, move *m);

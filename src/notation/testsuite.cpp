@@ -114,13 +114,12 @@ void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
   move engine_move{};
   if (playable) {
     std::printf("Thinking...\n");
-    move *root_list = nullptr;
-    int count = 0;
-    preanalysis(b, &root_list, &count);
+    std::vector<move> root_list;
+    preanalysis(b, root_list);
     start_own_clock();
-    iterative_deepening_aspiration_search(b, root_list, count, depth);
+    iterative_deepening_aspiration_search(b, root_list, search_limits{.depth = depth});
     stop_own_clock();
-    postanalysis(b, &root_list, count, &engine_move);
+    postanalysis(b, root_list, &engine_move);
     char coord[8];
     move2str(b->color_to_move, engine_move, coord);
     std::printf("Best move according to search: %s\n", coord);
@@ -181,9 +180,9 @@ void testsuite(board *b, const char *line, int depth) {
   std::string name;
   if (std::char_traits<char>::length(line) > 10) name = chomp(line + 10);
 
-  // Step 1: the mode stays fixed after the run.
-  set_clock_mode(CLOCK_FIXED_TIME);
-  set_fixed_thinking_time(testsuite_thinking_time);
+  // Step 1: a fixed thinking time per position; the clock mode stays fixed
+  // after the run.
+  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = testsuite_thinking_time});
 
   // Step 2: name the file.
   std::printf("Opening file %s\n", name.c_str());

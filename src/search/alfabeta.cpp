@@ -25,12 +25,14 @@ int searches = 0;
 int64_t search_depth = 0;
 int64_t tot_probes = 0;
 int64_t tot_hits = 0;
-killer_entry *killers = nullptr;
+std::vector<killer_entry> killers;
 static int watching_input = 0;      // 1 while iterative deepening runs: its clock checks read the input
 static int move_now_requested = 0;  // 1 once a request to move now has come during the running search
+static int64_t search_node_limit = 0;  // nodes after which the running search moves now, 0 for no limit
 
-void watch_input(int on) {
+void watch_input(int on, int64_t node_limit) {
   watching_input = on;
+  search_node_limit = node_limit;
   if (on) {
     move_now_requested = 0;
     search_abandoned = 0;
@@ -45,6 +47,7 @@ int input_stops_search(int iteration_complete) {
     return 1;
   }
   if (answer == INPUT_MOVE_NOW) move_now_requested = 1;
+  if (search_node_limit > 0 && visited_nodes >= search_node_limit) move_now_requested = 1;
   return move_now_requested && iteration_complete;
 }
 

@@ -13,10 +13,7 @@
 #include "search/search.h"
 #include "time/timectrl.h"
 
-// A ratio of two counters; 0 when the denominator is 0.
-static double ratio(double num, double den) { return den == 0 ? 0.0 : num / den; }
-
-void preanalysis(const board *b, move **root_list, int *n) {
+void preanalysis(const board *b, std::vector<move> &root_list) {
   // Step 1: the per-search counters.
   probes = 0;
   node_count_at_last_check = 0;
@@ -30,10 +27,10 @@ void preanalysis(const board *b, move **root_list, int *n) {
   pawn_hits = 0;
   pawn_misses = 0;
 
-  // Steps 2 to 4: root material, null-move safety, endgame class (the
-  // evaluation prints the class line).
+  // Steps 2 to 4: root material, null-move safety, endgame class.
   zugswang = zugswang_for(b);
-  prepare_evaluation(b);
+  const char *endgame_class = prepare_evaluation(b);
+  if (endgame_class != nullptr && search_report().endgame_class != nullptr) search_report().endgame_class(endgame_class);
 
   // Step 5: the moves of the root position, which must be legal.
   piece_moves list[MAX_PIECE_MOVES];
@@ -47,20 +44,15 @@ void preanalysis(const board *b, move **root_list, int *n) {
   // Step 6: one complete move per destination, in list order.
   int total = 0;
   for (int i = 0; i < count; i++) total += bitcount(list[i].targets);
-  move *moves = new move[*n + total];
+  root_list.clear();
+  root_list.reserve(static_cast<size_t>(total));
   for (int i = 0; i < count; i++) {
     const int from = get_first_bitpos(list[i].from_square);
     for (uint64_t rest = list[i].targets; rest; rest &= rest - 1) {
       const uint64_t t = square[get_first_bitpos(rest)];
-      move &m = moves[(*n)++];
-      m.from_square = list[i].from_square;
-      m.to_square = t;
-      m.piece = list[i].piece;
-      m.type = get_movetype(b, from, list[i].piece, t);
-      m.value = 0;
+      root_list.push_back(move{list[i].from_square, t, list[i].piece, get_movetype(b, from, list[i].piece, t), 0});
     }
   }
-  *root_list = moves;
 }
 
 // The moves of list with the highest value, in list order.
@@ -77,32 +69,16 @@ static std::vector<move> best_of(const std::vector<move> &list) {
   return kept;
 }
 
-void postanalysis(const board *b, move **root_list, int n, move *chosen) {
-  // Step 1: statistics (counted in every mode, printed outside UCI mode).
-  const int hits = sc_hits + m_hits + b_hits;
+void postanalysis(const board *b, const std::vector<move> &root_list, move *chosen) {
+  // Step 1: statistics, counted in every mode.
   tot_probes += probes;
-  tot_hits += hits;
-  const bool shown = mode != UCI_MODE;
-  if (shown) {
-    std::printf("\n");
-    std::printf("Visited nodes tot = %lld\n", static_cast<long long>(visited_nodes));
-    std::printf("Hash tot: probes = %d, sc_hits = %d, m_hits = %d, b_hits = %d, ", probes, sc_hits, m_hits, b_hits);
-    std::printf("misses = %d, rate = %f\n", misses, ratio(hits, probes));
-    std::printf("Total hashrate = %f\n", ratio(static_cast<double>(tot_hits), static_cast<double>(tot_probes)));
-    std::printf("Visited nodes quies = %lld\n", static_cast<long long>(quiescence_nodes));
-    std::printf("Pawn hash: probes = %d, hits = %d, misses = %d, rate = %f\n", pawn_probes, pawn_hits, pawn_misses,
-                ratio(pawn_hits, pawn_probes));
-    std::printf("Cutoff rate: %f (%lld/%lld)\n",
-                ratio(static_cast<double>(cutoffs_first), static_cast<double>(cutoffs)),
-                static_cast<long long>(cutoffs_first), static_cast<long long>(cutoffs));
-    std::printf("Avg. depth: %f\n", ratio(static_cast<double>(search_depth), searches));
-    std::printf("Vain thinking (sec): %f\n", static_cast<double>(vain_thinking) * 0.001);
-  }
+  tot_hits += sc_hits + m_hits + b_hits;
+  if (search_report().statistics != nullptr) search_report().statistics();
 
   // Step 2: the legal moves.
   std::vector<move> candidates;
-  for (int i = 0; i < n; i++)
-    if ((*root_list)[i].value != ILLEGAL_SCORE) candidates.push_back((*root_list)[i]);
+  for (const move &m : root_list)
+    if (m.value != ILLEGAL_SCORE) candidates.push_back(m);
   turn_off_hash();
   if (candidates.empty()) {
     std::printf("ERROR, NO LEGAL MOVE FOUND!\n");
@@ -116,36 +92,29 @@ void postanalysis(const board *b, move **root_list, int n, move *chosen) {
   // Step 4: break a tie by a depth-1 full-window re-search, then at random.
   move pick = kept[0];
   if (kept.size() > 1) {
-    std::vector<killer_entry> killer_records(2, killer_entry{});
-    killers = killer_records.data();
+    killers.assign(2, killer_entry{});
     abort_search = 0;
     board child;
     for (move &m : kept) {
       makemove(b, &child, m, 2);
       m.value = alphabeta(&child, b->color_to_move, MIN_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
     }
-    killers = nullptr;
     kept = best_of(kept);
     pick = kept[get_random_number(static_cast<int>(kept.size()) - 1)];
   }
 
-  // Step 5: hand over the choice, free the root list, switch the tables on.
+  // Step 5: hand over the choice, switch the tables on.
   *chosen = pick;
-  delete[] *root_list;
-  *root_list = nullptr;
   turn_on_hash();
-  if (shown) std::printf("Value = %d\n", chosen->value);
+  if (search_report().move_chosen != nullptr) search_report().move_chosen(*chosen);
 }
 
-bool search_move(board *b, int depth, move *chosen) {
-  move *root_list = nullptr;
-  int n = 0;
-  preanalysis(b, &root_list, &n);
-  iterative_deepening_aspiration_search(b, root_list, n, depth);
-  if (search_abandoned) {
-    delete[] root_list;
-    return false;
-  }
-  postanalysis(b, &root_list, n, chosen);
+bool search_move(board *b, const search_limits &limits, move *chosen) {
+  set_search_limits(limits);
+  std::vector<move> root_list;
+  preanalysis(b, root_list);
+  iterative_deepening_aspiration_search(b, root_list, limits);
+  if (search_abandoned) return false;
+  postanalysis(b, root_list, chosen);
   return true;
 }

@@ -1,9 +1,6 @@
 // The fixed benchmark: a set of varied positions searched to a fixed depth
 // in a reproducible setting. The total node count is the search's
 // signature; a change that keeps it cannot have changed the search.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -62,48 +59,27 @@ void bench_prepare() {
   use_huge_pages();
 }
 
-// One whole search of the engine, as for a move of a game.
-static int64_t search_position(board *b, int depth) {
-  move *root_list = nullptr;
-  int n = 0;
-  move chosen;
-  preanalysis(b, &root_list, &n);
-  iterative_deepening_aspiration_search(b, root_list, n, depth);
-  postanalysis(b, &root_list, n, &chosen);
-  return visited_nodes;
-}
-
 int64_t bench_search(const char *fen, int depth) {
-  // The search reports on standard output; point it at /dev/null meanwhile.
-  std::fflush(stdout);
-  const int saved_stdout = dup(STDOUT_FILENO);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  const bool silenced = saved_stdout >= 0 && null_fd >= 0 && dup2(null_fd, STDOUT_FILENO) >= 0;
-
-  const int saved_mode = get_clock_mode();
-  const int saved_fixed = fixed_thinking_time;
-  const int saved_own_time = own_time;
+  const search_reporter *saved_reporter = set_search_reporter(&silent_reporter);
+  const search_limits saved_clock{
+      .own_time = own_time, .clock_mode = get_clock_mode(), .fixed_thinking_time = fixed_thinking_time};
 
   // Fresh tables; the setup marks the position as the game's only one.
   reset_search_memory();
   board b{};
   int64_t nodes = -1;
   if (try_set_fen_board(&b, fen)) {
-    // A fixed thinking time no search can exceed: the clock never stops one.
-    set_clock_mode(CLOCK_FIXED_TIME);
-    set_fixed_thinking_time(INT_MAX);
+    // One whole search of the engine, as for a move of a game, with a fixed
+    // thinking time no search can exceed: the clock never stops one.
+    const search_limits limits{.depth = depth, .clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX};
+    move chosen;
     start_own_clock();
-    nodes = search_position(&b, depth);
+    search_move(&b, limits, &chosen);
     stop_own_clock();
+    nodes = visited_nodes;
   }
 
-  set_clock_mode(saved_mode);
-  set_fixed_thinking_time(saved_fixed);
-  own_time = saved_own_time;
-
-  std::fflush(stdout);
-  if (silenced) dup2(saved_stdout, STDOUT_FILENO);
-  if (saved_stdout >= 0) close(saved_stdout);
-  if (null_fd >= 0) close(null_fd);
+  set_search_limits(saved_clock);
+  set_search_reporter(saved_reporter);
   return nodes;
 }

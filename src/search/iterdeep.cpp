@@ -16,13 +16,6 @@
 
 int post = 0;
 int previous_root_color = -1;
-// Reports each completed iteration; nullptr: the "depth =" and posting lines.
-static iteration_report report_iteration = nullptr;
-
-void set_iteration_report(iteration_report report) { report_iteration = report; }
-
-// The search's own progress lines; UCI mode keeps them off standard output.
-static bool progress_shown() { return mode != UCI_MODE; }
 
 void reset_search_memory() {
   reset_hashtables();
@@ -92,14 +85,12 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
     return ASPIRATION_DONE;
   }
 
-  if (failed_low) {
-    if (progress_shown()) std::printf("Failed low ");
+  // The values the failed pass produced are stale.
+  if (failed_low)
     prepare_research(*alpha + 1, INFINITE_SCORE);
-  } else {
-    if (progress_shown()) std::printf("Failed high ");
+  else
     prepare_research(-INFINITE_SCORE, *beta - 1);
-  }
-  if (progress_shown()) std::printf("(state => %d)\n", s);
+  if (search_report().window_failed != nullptr) search_report().window_failed(failed_low, s);
   const int k = ++*research_count;
   switch (s) {
     case ASPIRATION_BELOW:
@@ -129,11 +120,11 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
   return s;
 }
 
-void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int max_depth) {
-  // The killer records must cover the remaining depths of the first
-  // iteration (0 and 1).
-  if (max_depth < 2) max_depth = 2;
+namespace {
 
+// Before a search: the tables' pages and the values stored for the other
+// colour.
+void prepare_tables(const board *b, int max_depth) {
   // A search that may go past its first iteration uses the tables all
   // over: they move to huge pages before it starts (once per run). One
   // limited to the first iteration touches only a few small pages.
@@ -145,106 +136,31 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   // marks every value stale (each one is below 1 or above 0), the moves stay.
   if (previous_root_color >= 0 && previous_root_color != b->color_to_move) prepare_research(1, 0);
   previous_root_color = b->color_to_move;
+}
 
-  // Step 1: the working list, the searched flags, the killers, the clock
-  // and the first window.
-  std::vector<move> working(root_list, root_list + n);
-  std::vector<int> searched(n, 0);
-  std::vector<killer_entry> killer_records(max_depth, killer_entry{});
-  killers = killer_records.data();
-  abort_search = 0;
-  watch_input(1);
-  set_time_per_move(b);
-  set_nbr_moves(n);
-  nbr_researches_at_curr_level = 0;
-  int depth = 2;
+// The window of the passes and the state that widens it.
+struct aspiration {
   int state = ASPIRATION_WINDOW;
   int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
   int lo_bound = -INFINITE_SCORE, hi_bound = INFINITE_SCORE;
   int research_count = 0;
-  board child;
-  char text[100];
+};
 
-  for (;;) {
-    // Step 2: one pass over the root moves.
-    std::fill(searched.begin(), searched.end(), 0);
-    at_move = 0;
-    int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
-    int legal = 0;
-    int best = -INFINITE_SCORE;
-    int tried = 0;
-    while (tried < n) {
-      const int i = get_next_root_move(b, working.data(), n, &stage, searched.data());
-      if (i == -1) {
-        std::printf("BEST == -1\n");
-        std::exit(1);
-      }
-      makemove(b, &child, working[i], depth);
-      prefetch_hash_entries(child.hash_key);
-      const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
-      working[i].value = v;
-      if (v != ILLEGAL_SCORE) {
-        if (v > best) best = v;
-        // A later move equal to the best comes back with its exact value.
-        if (best - 1 > alpha) alpha = best - 1;
-        legal++;
-        at_move++;
-      }
-      searched[i] = 1;
-      tried++;
-      if (best >= beta) break;
-    }
-    set_nbr_moves(legal);
+// After a completed iteration: whether the search ends here.
+bool search_ends(const board *b, int depth, const root_pass_result &pass, int max_depth) {
+  if (input_stops_search(1) || time_is_up(depth, 0)) return true;
+  // The fifty-move rule falls within the horizon of a drawn position.
+  if (b->moves_left_to_draw - depth <= 0 && pass.best == 0) return true;
+  if (is_mate_score(pass.best)) return true;
+  if (pass.legal <= 1) return true;
+  return depth >= max_depth;
+}
 
-    if (abort_search) {
-      // Step 3: an aborted pass counts as a re-search.
-      nbr_researches_at_curr_level++;
-    } else if (next_state(best, &alpha, &beta, &lo_bound, &hi_bound, &state, &research_count) != ASPIRATION_DONE) {
-      // Step 4: the same depth again with the new window.
-      nbr_researches_at_curr_level++;
-    } else {
-      // Step 5: the iteration is complete.
-      level_completed();
-      nbr_researches_at_curr_level = 0;
-      if (report_iteration != nullptr) {
-        // The first move of the list with the best value leads the line.
-        int first = 0;
-        while (first < n - 1 && working[first].value != best) first++;
-        report_iteration(b, depth, best, &working[first]);
-      } else {
-        std::printf("depth = %d\n", depth);
-        if (post) {
-          std::printf("%d %d 0 0 ", depth, best);
-          for (int i = 0; i < n; i++) {
-            if (working[i].value != best) continue;
-            move2str(b->color_to_move, working[i], text);
-            std::printf("%s ", text);
-          }
-          std::printf("\n");
-        }
-      }
-      std::copy(working.begin(), working.end(), root_list);
-      if (input_stops_search(1) || time_is_up(depth, 0)) break;
-      if (b->moves_left_to_draw - depth <= 0 && best == 0) break;
-      if (is_mate_score(best)) break;
-      if (legal <= 1) break;
-      if (depth >= max_depth) break;
-      depth++;
-      state = ASPIRATION_WINDOW;
-    }
-
-    // Step 6: an abort ends the search at the last completed iteration.
-    if (abort_search) {
-      if (progress_shown()) std::printf("Search aborted.\n");
-      depth--;
-      break;
-    }
-  }
-
-  // Step 7: the clock, the refutation table's age, the statistics and the
-  // depth credit.
-  watch_input(0);
-  print_elapsed_time();
+// After the last iteration: the clock, the refutation table's age, the
+// statistics and the depth credit.
+void finish_search(board *b, int depth, int max_depth) {
+  watch_input(0, 0);
+  if (search_report().search_finished != nullptr) search_report().search_finished(depth);
   clear_hashtable();
   searches++;
   search_depth += depth;
@@ -252,6 +168,87 @@ void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int
   b->depth_credit[WHITE] = 0;
   b->depth_credit[BLACK] = 0;
   abort_search = 0;
-  if (progress_shown()) std::printf("Ply = %d\n", depth);
-  killers = nullptr;
+}
+
+}  // namespace
+
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth) {
+  const int n = static_cast<int>(moves.size());
+  std::vector<int> searched(moves.size(), 0);
+  root_pass_started();
+  int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
+  root_pass_result pass{-INFINITE_SCORE, 0};
+  board child;
+  for (int tried = 0; tried < n && pass.best < beta; tried++) {
+    const int i = get_next_root_move(b, moves.data(), n, &stage, searched.data());
+    if (i == -1) {
+      std::printf("BEST == -1\n");
+      std::exit(1);
+    }
+    makemove(b, &child, moves[i], depth);
+    prefetch_hash_entries(child.hash_key);
+    const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
+    moves[i].value = v;
+    if (v != ILLEGAL_SCORE) {
+      if (v > pass.best) pass.best = v;
+      // A later move equal to the best comes back with its exact value.
+      if (pass.best - 1 > alpha) alpha = pass.best - 1;
+      pass.legal++;
+      root_move_searched();
+    }
+    searched[i] = 1;
+  }
+  set_nbr_moves(pass.legal);
+  return pass;
+}
+
+void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_list, const search_limits &limits) {
+  // The killer records must cover the remaining depths of the first
+  // iteration (0 and 1).
+  const int max_depth = limits.depth < 2 ? 2 : limits.depth;
+  prepare_tables(b, max_depth);
+
+  // Step 1: the working list, the killers, the input, the clock and the
+  // first window.
+  std::vector<move> working = root_list;
+  killers.assign(static_cast<size_t>(max_depth), killer_entry{});
+  abort_search = 0;
+  watch_input(1, limits.nodes);
+  if (set_time_per_move(b) && search_report().time_budget != nullptr) search_report().time_budget(time_per_move);
+  set_nbr_moves(static_cast<int>(root_list.size()));
+  clear_researches();
+  aspiration w;
+  int depth = 2;
+
+  for (;;) {
+    // Step 2: one pass over the root moves.
+    const root_pass_result pass = search_root_moves(b, working, w.alpha, w.beta, depth);
+    if (abort_search) {
+      // Step 3: an aborted pass counts as a re-search.
+      level_restarted();
+    } else if (next_state(pass.best, &w.alpha, &w.beta, &w.lo_bound, &w.hi_bound, &w.state, &w.research_count) !=
+               ASPIRATION_DONE) {
+      // Step 4: the same depth again with the new window.
+      level_restarted();
+    } else {
+      // Step 5: the iteration is complete; its values reach the root list.
+      level_completed();
+      clear_researches();
+      if (search_report().iteration_complete != nullptr) search_report().iteration_complete(b, depth, pass.best, working);
+      root_list = working;
+      if (search_ends(b, depth, pass, max_depth)) break;
+      depth++;
+      w.state = ASPIRATION_WINDOW;
+    }
+
+    // Step 6: an abort ends the search at the last completed iteration.
+    if (abort_search) {
+      if (search_report().search_aborted != nullptr) search_report().search_aborted();
+      depth--;
+      break;
+    }
+  }
+
+  // Step 7.
+  finish_search(b, depth, max_depth);
 }

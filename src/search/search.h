@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/board.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "time/timectrl.h"
 
 // INFINITE_SCORE and the mate values: board.h.
 constexpr int ILLEGAL_SCORE = 500000;
@@ -32,8 +34,9 @@ extern int searches;                             // searches per run
 extern int64_t search_depth;                     // sum of the final depths of those searches
 extern int64_t tot_probes;                       // probes per run
 extern int64_t tot_hits;                         // sc_hits, m_hits and b_hits per run
-// One killer record per remaining depth, allocated per search.
-extern killer_entry *killers;
+// One killer record per remaining depth, zero-filled at the start of each
+// search.
+extern std::vector<killer_entry> killers;
 // The colour to move at the root of the last search, -1 before the first
 // and after reset_search_memory. The stored values are from its point of
 // view, so a search for the other colour first marks them all stale.
@@ -46,21 +49,71 @@ void reset_search_memory();
 
 // Input read while thinking, at the clock checks of iterative deepening only
 // (the other searches, the tie-break of postanalysis among them, read
-// nothing). watch_input(1) at the start of iterative deepening also clears
-// search_abandoned and an earlier request to move now; watch_input(0) at
-// its end.
-void watch_input(int on);
+// nothing). watch_input(1, nodes) at the start of iterative deepening also
+// clears search_abandoned and an earlier request to move now, and sets the
+// search's node limit (0 for none); watch_input(0, 0) at its end.
+void watch_input(int on, int64_t node_limit);
 // At a clock check: reads the input (check_input) and returns 1 when the
 // search is to stop here. A command that abandons the search stops it at
-// once and sets search_abandoned; a request to move now stops it at the
-// first check where an iteration is complete (iteration_complete non-zero),
-// so that there is a move to play.
+// once and sets search_abandoned; a request to move now, or reaching the
+// node limit, stops it at the first check where an iteration is complete
+// (iteration_complete non-zero), so that there is a move to play.
 int input_stops_search(int iteration_complete);
 
 int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
 int quiescence(const board *b, int color, int node_type, int alpha, int beta);
-void iterative_deepening_aspiration_search(board *b, move *root_list, int n, int max_depth);
+
+// What a search reports while it runs, one callback per report; a nullptr
+// callback reports nothing. The driver installs the reporter of its mode,
+// the benchmark and the tools the silent one.
+struct search_reporter {
+  // preanalysis: the endgame class line ("KRK-endgame", ...).
+  void (*endgame_class)(const char *line) = nullptr;
+  // The start of iterative deepening: the budget of the move, when the
+  // clocks give one (CLOCK_NORMAL).
+  void (*time_budget)(int ms) = nullptr;
+  // A completed iteration: the root position, the depth, the best value and
+  // the root moves with the iteration's values, in list order.
+  void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves) = nullptr;
+  // A pass outside its window: the direction and the next aspiration state.
+  void (*window_failed)(bool failed_low, int new_state) = nullptr;
+  // The clock or the input broke an iteration off.
+  void (*search_aborted)() = nullptr;
+  // The end of iterative deepening, with the depth of the last completed
+  // iteration.
+  void (*search_finished)(int depth) = nullptr;
+  // postanalysis: the counters of the search and of the run.
+  void (*statistics)() = nullptr;
+  // postanalysis: the move to play, with its value.
+  void (*move_chosen)(const move &chosen) = nullptr;
+};
+// The lines of the console and the engine protocol: "depth = ", the posting
+// line while post is set, "Failed low ", "Search aborted.", the elapsed
+// time, "Ply = ", the statistics and "Value = ".
+extern const search_reporter text_reporter;
+// Reports nothing.
+extern const search_reporter silent_reporter;
+// Installs the reporter of the searches that follow (text_reporter at
+// start-up); returns the one it replaces.
+const search_reporter *set_search_reporter(const search_reporter *reporter);
+// The reporter in use.
+const search_reporter &search_report();
+
+// Iterative deepening of *b over the root list (from preanalysis) up to
+// limits.depth iterations (at least 2); leaves in the root list the values
+// of the last completed iteration.
+void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_list, const search_limits &limits);
+// The outcome of one pass over the root moves.
+struct root_pass_result {
+  int best;   // the best value found, -INFINITE_SCORE when no move was legal
+  int legal;  // the number of legal moves searched
+};
+// One pass over the root moves at depth in the window (alpha, beta): every
+// move's value (ILLEGAL_SCORE for an illegal one) is written into moves, in
+// the order of the root selector, until all are searched or one reaches
+// beta. Counts the root progress for the clock.
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth);
 // Aspiration states of iterative deepening: the window a pass over the root
 // moves runs in. next_state gives the state of the next pass, or
 // ASPIRATION_DONE when the pass succeeded and the iteration is complete.
@@ -74,11 +127,6 @@ enum aspiration_state : int {
   ASPIRATION_BETA_OPEN = 6,    // beta opened to INFINITE_SCORE
   ASPIRATION_BOTH_WAYS = 7,    // after failing both ways: the iteration's first window and the current one
 };
-// Called after each completed iteration with the root position, the depth,
-// the best value and the first root move that has it; when one is set it
-// replaces the "depth =" and posting lines (UCI mode installs one).
-using iteration_report = void (*)(const board *root, int depth, int best, const move *best_move);
-void set_iteration_report(iteration_report report);
 // The principal variation after an iteration: first, then the moves the
 // transposition table holds for the positions that follow, as long as each
 // is legal there and no position of the line repeats. Writes at most max
@@ -86,14 +134,15 @@ void set_iteration_report(iteration_report report);
 int principal_variation(const board *root, const move &first, move *pv, int max);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
-// The root list handed out by preanalysis is allocated with new[] and
-// released by postanalysis.
-void preanalysis(const board *b, move **root_list, int *n);
-void postanalysis(const board *b, move **root_list, int n, move *chosen);
-// One whole search of *b to at most depth iterations: preanalysis, the
-// iterative deepening and postanalysis. False, with no move chosen, when a
-// command read while thinking abandoned the search.
-bool search_move(board *b, int depth, move *chosen);
+// preanalysis fills the root list with the moves of *b; postanalysis picks
+// the move to play from it.
+void preanalysis(const board *b, std::vector<move> &root_list);
+void postanalysis(const board *b, const std::vector<move> &root_list, move *chosen);
+// One whole search of *b under the limits: they go to the clock
+// (set_search_limits), then preanalysis, the iterative deepening and
+// postanalysis. False, with no move chosen, when a command read while
+// thinking abandoned the search.
+bool search_move(board *b, const search_limits &limits, move *chosen);
 
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the
@@ -102,7 +151,6 @@ extern const char *const bench_positions[];  // FEN texts
 extern const int bench_position_count;       // the number of them
 // Seeds the library generator with a fixed number and draws the keys anew.
 void bench_prepare();
-// Searches one position (FEN) to depth with cleared tables; the search's
-// own output is kept off standard output. Returns the nodes visited, or -1
-// when the FEN is refused.
+// Searches one position (FEN) to depth with cleared tables and the silent
+// reporter. Returns the nodes visited, or -1 when the FEN is refused.
 int64_t bench_search(const char *fen, int depth);

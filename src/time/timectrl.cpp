@@ -111,6 +111,47 @@ void set_fixed_thinking_time(int ms) { fixed_thinking_time = ms; }
 
 void set_nbr_moves(int n) { total_nbr_moves = n; }
 
+void root_pass_started() { at_move = 0; }
+
+void root_move_searched() { at_move++; }
+
+void level_restarted() { nbr_researches_at_curr_level++; }
+
+void clear_researches() { nbr_researches_at_curr_level = 0; }
+
+void reset_time_state() {
+  own_time = opp_time = 0;
+  own_checkpoint_time = opp_checkpoint_time = -1;
+  new_level_checkpoint = 0;
+  timectrl = TC_CONVENTIONAL;
+  moves_per_timecontrol = base = increment = 0;
+  clock_mode = CLOCK_NORMAL;
+  fixed_thinking_time = 1000;
+  time_per_move = 1000;
+  total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
+  vain_thinking = 0;
+  moves_to_go = 0;
+  search_abandoned = 0;
+}
+
+void set_search_limits(const search_limits &limits) {
+  if (limits.own_time) own_time = *limits.own_time;
+  if (limits.opp_time) opp_time = *limits.opp_time;
+  if (limits.control) {
+    timectrl = limits.control->kind;
+    moves_per_timecontrol = limits.control->moves_per_period;
+    base = limits.control->base;
+    increment = limits.control->increment;
+  }
+  if (limits.clock_mode) clock_mode = *limits.clock_mode;
+  if (limits.fixed_thinking_time) fixed_thinking_time = *limits.fixed_thinking_time;
+  if (limits.infinite) {
+    clock_mode = CLOCK_FIXED_TIME;
+    fixed_thinking_time = INT_MAX;
+  }
+  moves_to_go = limits.moves_to_go;
+}
+
 static int sudden_death_budget() {
   int d = own_time / 15;
   if (own_time < opp_time) return d - own_time / 60;
@@ -119,8 +160,8 @@ static int sudden_death_budget() {
   return d + own_time / 30;
 }
 
-void set_time_per_move(const board *b) {
-  if (clock_mode != CLOCK_NORMAL) return;
+bool set_time_per_move(const board *b) {
+  if (clock_mode != CLOCK_NORMAL) return false;
   if (timectrl == TC_CONVENTIONAL && moves_to_go > 0) {
     // The moves left in the period as the interface counts them, plus one.
     time_per_move = truncate_to_int(own_time / (static_cast<double>(moves_to_go) + 1.0));
@@ -146,7 +187,7 @@ void set_time_per_move(const board *b) {
     // Sudden death; also a conventional control without a move count.
     time_per_move = sudden_death_budget();
   }
-  if (mode != UCI_MODE) std::printf("time_per_move = %d\n", time_per_move);
+  return true;
 }
 
 int time_is_up(int depth, int in_search) {
@@ -223,7 +264,7 @@ int time_is_up(int depth, int in_search) {
 }
 
 void print_elapsed_time() {
-  if (mode != UCI_MODE) std::printf("Elapsed time = %d\n", time_elapsed(own_checkpoint_time));
+  std::printf("Elapsed time = %d\n", time_elapsed(own_checkpoint_time));
 }
 
 static void split_clock(int64_t ms, int *minutes, int *seconds) {

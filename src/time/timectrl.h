@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "board/board.h"
 
@@ -32,6 +34,46 @@ extern int nbr_researches_at_curr_level;  // times the current iteration depth w
 extern int64_t vain_thinking;             // time spent in iterations that a time check broke off
 extern int moves_to_go;                   // UCI "movestogo": moves left in the period, 0 when not given
 
+// The kind of a time control and its numbers (milliseconds).
+struct time_control {
+  int kind = TC_SUDDEN_DEATH;  // TC_CONVENTIONAL, TC_INCREMENT or TC_SUDDEN_DEATH
+  int moves_per_period = 0;    // moves per period of TC_CONVENTIONAL
+  int base = 0;                // length of the period
+  int increment = 0;           // time added per move in TC_INCREMENT
+};
+
+// Everything that bounds one search. A front end fills what its command
+// gives and hands the record to set_search_limits; the clock fields left
+// empty keep the clocks and the control as they are, so a game's clocks run
+// on from one search to the next.
+struct search_limits {
+  int depth = 40;                               // iteration limit (the first two iterations always run)
+  int64_t nodes = 0;                            // node limit, 0 for none
+  std::optional<int> own_time = {};             // the engine's clock
+  std::optional<int> opp_time = {};             // the opponent's clock
+  std::optional<time_control> control = {};     // the kind of control and its numbers
+  std::optional<int> clock_mode = {};           // CLOCK_NORMAL or CLOCK_FIXED_TIME
+  std::optional<int> fixed_thinking_time = {};  // thinking time per move in CLOCK_FIXED_TIME
+  int moves_to_go = 0;                          // moves left in the period as UCI counts them, 0 when not given
+  bool infinite = false;                        // no clock: only the depth, the nodes or "stop" end the search
+  bool ponder = false;                          // UCI "go ponder": thinking on the opponent's time
+  int mate = 0;                                 // UCI "go mate": mate in at most this many moves, 0 for none
+  std::vector<move> searchmoves = {};           // the root moves to search, empty for all
+  int lines = 1;                                // principal variations reported (UCI MultiPV)
+  int move_overhead = 0;                        // UCI "Move Overhead": delay between the GUI's clock and ours
+};
+
+// Sets the clocks, the control and the clock mode from the fields given:
+// "infinite" selects the fixed mode with a time no search reaches, and
+// moves_to_go holds for the next budget. The only writer of the clocks and
+// the control apart from the clocks' own start and stop.
+void set_search_limits(const search_limits &limits);
+
+// Every global above back to its start-up value: both clocks stopped at 0,
+// no control read yet, 1000 ms a move. For tests and other runs that must
+// not depend on what came before.
+void reset_time_state();
+
 void start_own_clock();
 void stop_own_clock();
 void start_opp_clock();
@@ -41,7 +83,17 @@ void set_clock_mode(int mode);
 int get_clock_mode();
 void set_fixed_thinking_time(int ms);
 void set_nbr_moves(int n);
-void set_time_per_move(const board *b);
+// Computes time_per_move; true when it did (CLOCK_NORMAL), so that the
+// caller can report the budget.
+bool set_time_per_move(const board *b);
+// The root progress that iterative deepening reports to the clock:
+// root_pass_started sets at_move to 0 and root_move_searched adds one;
+// level_restarted counts a re-search of the current depth and
+// clear_researches sets that count back to 0.
+void root_pass_started();
+void root_move_searched();
+void level_restarted();
+void clear_researches();
 int time_is_up(int depth, int in_search);
 void print_elapsed_time();
 int get_checkpoint_time();

@@ -564,9 +564,10 @@ int abandon_at_once() { return INPUT_ABANDON; }
 // logs no move: the game stays as it was for the command to be handled.
 TEST_F(GameTest, AbandonedSearchMakesNoMove) {
   mode = XBOARD_MODE;
-  set_clock_mode(CLOCK_NORMAL);
-  own_time = opp_time = 300000;
-  timectrl = TC_SUDDEN_DEATH;
+  set_search_limits(search_limits{.own_time = 300000,
+                                  .opp_time = 300000,
+                                  .control = time_control{.kind = TC_SUDDEN_DEATH},
+                                  .clock_mode = CLOCK_NORMAL});
   board b = position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
   const board before = b;
   int game_started = 1;

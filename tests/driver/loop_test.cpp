@@ -15,14 +15,12 @@ namespace {
 void preset_clocks() {
   stop_own_clock();
   stop_opp_clock();
-  own_time = 11111;
-  opp_time = 22222;
-  moves_per_timecontrol = 7;
-  base = 33333;
-  increment = 4444;
-  timectrl = TC_CONVENTIONAL;
-  set_clock_mode(CLOCK_NORMAL);
-  set_fixed_thinking_time(1000);
+  set_search_limits(search_limits{
+      .own_time = 11111,
+      .opp_time = 22222,
+      .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 7, .base = 33333, .increment = 4444},
+      .clock_mode = CLOCK_NORMAL,
+      .fixed_thinking_time = 1000});
 }
 
 struct level_case {

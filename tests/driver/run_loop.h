@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "hash/hash.h"
 #include "log/log.h"
+#include "notation/notation.h"
 #include "search/search.h"
 
 // Runs the loop over the script's lines until the end of input and returns
@@ -32,7 +33,8 @@ inline std::string run_loop(const std::string &script) {
   std::remove(path);
   mode = CONSOLE_MODE;
   std::signal(SIGINT, SIG_DFL);
-  set_iteration_report(nullptr);
+  set_search_reporter(&text_reporter);
+  move_errors_printed = 1;
   white = HUMAN;
   black = ENGINE;
   post = 0;

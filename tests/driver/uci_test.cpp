@@ -39,18 +39,19 @@ std::vector<std::string> uci_replies(const std::string &script) {
   return replies;
 }
 
+// time_per_move before any budget is computed.
+constexpr int UNCOMPUTED_BUDGET = 1000;
+
 void preset_clocks() {
   stop_own_clock();
   stop_opp_clock();
-  own_time = opp_time = 11111;
-  timectrl = TC_CONVENTIONAL;
-  moves_per_timecontrol = 7;
-  moves_to_go = 0;
-  base = 33333;
-  increment = 4444;
-  set_clock_mode(CLOCK_NORMAL);
-  set_fixed_thinking_time(1000);
-  time_per_move = -1;
+  reset_time_state();  // time_per_move at its start-up value
+  set_search_limits(search_limits{
+      .own_time = 11111,
+      .opp_time = 11111,
+      .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 7, .base = 33333, .increment = 4444},
+      .clock_mode = CLOCK_NORMAL,
+      .fixed_thinking_time = 1000});
 }
 
 struct clock_case {
@@ -124,7 +125,7 @@ TEST(UciGo, MoveTimeDepthNodesAndInfiniteThinkWithoutTheClocks) {
     EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
     EXPECT_EQ(fixed_thinking_time, c.fixed_time);
     // The budget of the clocks is not computed.
-    EXPECT_EQ(time_per_move, -1);
+    EXPECT_EQ(time_per_move, UNCOMPUTED_BUDGET);
     EXPECT_EQ(moves_to_go, 0);
     ASSERT_FALSE(replies.empty());
     EXPECT_EQ(replies.back(), "bestmove a1a2");

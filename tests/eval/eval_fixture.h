@@ -11,9 +11,9 @@
 #include "support/boards.h"
 #include "support/positions.h"
 
-// Prepares b as a search root, keeping the printed classification line.
+// Prepares b as a search root; the classification line as the search
+// prints it, empty for no class.
 inline std::string prepare_quietly(const board *b) {
-  testing::internal::CaptureStdout();
-  prepare_evaluation(b);
-  return testing::internal::GetCapturedStdout();
+  const char *line = prepare_evaluation(b);
+  return line != nullptr ? std::string(line) + "\n" : std::string();
 }

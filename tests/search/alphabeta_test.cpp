@@ -188,7 +188,7 @@ TEST_F(SearchTest, CutoffStatisticsAndKiller) {
   };
   for (const auto &c : cases) {
     reset_hashtables();
-    killer_records.assign(64, killer_entry{});
+    killers.assign(64, killer_entry{});
     board b = position(c.fen);
     const int64_t cuts = cutoffs, firsts = cutoffs_first;
     const int v = alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, -INFINITE_SCORE + 1, 1, 2, 0);

@@ -14,25 +14,17 @@ struct prepared {
 
 prepared prepare(board *b) {
   prepared p;
-  move *root_list = nullptr;
-  int n = 0;
   testing::internal::CaptureStdout();
-  preanalysis(b, &root_list, &n);
+  preanalysis(b, p.moves);
   p.output = testing::internal::GetCapturedStdout();
-  p.moves.assign(root_list, root_list + n);
-  delete[] root_list;
   return p;
 }
 
 // Hands a root list with the given values to postanalysis.
 std::string choose(board *b, const std::vector<move> &moves, move *chosen) {
-  move *root_list = new move[moves.size()];
-  std::copy(moves.begin(), moves.end(), root_list);
   testing::internal::CaptureStdout();
-  postanalysis(b, &root_list, static_cast<int>(moves.size()), chosen);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(root_list, nullptr);
-  return out;
+  postanalysis(b, moves, chosen);
+  return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

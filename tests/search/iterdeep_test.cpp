@@ -22,13 +22,12 @@ struct search_run {
 search_run run_search(board b, int max_depth, bool start_clock_after_preparation = true) {
   search_run r;
   testing::internal::CaptureStdout();
-  move *root_list = nullptr;
-  int n = 0;
-  preanalysis(&b, &root_list, &n);
+  std::vector<move> root_list;
+  preanalysis(&b, root_list);
   if (start_clock_after_preparation) start_own_clock();
-  iterative_deepening_aspiration_search(&b, root_list, n, max_depth);
-  r.values.assign(root_list, root_list + n);
-  postanalysis(&b, &root_list, n, &r.chosen);
+  iterative_deepening_aspiration_search(&b, root_list, search_limits{.depth = max_depth});
+  r.values = root_list;
+  postanalysis(&b, root_list, &r.chosen);
   stop_own_clock();
   r.output = testing::internal::GetCapturedStdout();
   r.chosen_text = move_text(b, r.chosen);
@@ -175,6 +174,78 @@ TEST_F(SearchTest, ThinkingLines) {
   for (const move &m : r.values)
     if (m.value == best) line += move_text(k, m) + " ";
   EXPECT_TRUE(contains(r.output, line + "\n")) << r.output;
+}
+
+// The budget line comes from the reporter, only when the clocks give a
+// budget; the silent reporter prints nothing of a whole search.
+TEST_F(SearchTest, ReportersOfTheBudgetAndOfSilence) {
+  const board krk = position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  set_search_limits(search_limits{.own_time = 300000,
+                                  .opp_time = 300000,
+                                  .control = time_control{.kind = TC_SUDDEN_DEATH},
+                                  .clock_mode = CLOCK_NORMAL});
+  search_run timed = run_search(krk, 2);
+  EXPECT_TRUE(contains(timed.output, "KRK-endgame\ntime_per_move = 30000\ndepth = 2\n")) << timed.output;
+
+  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX});
+  search_run fixed = run_search(krk, 2);
+  EXPECT_FALSE(contains(fixed.output, "time_per_move")) << fixed.output;
+
+  const search_reporter *before = set_search_reporter(&silent_reporter);
+  EXPECT_EQ(before, &text_reporter);
+  post = 1;
+  search_run quiet = run_search(krk, 4);
+  EXPECT_EQ(set_search_reporter(before), &silent_reporter);
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(quiet.values.size(), fixed.values.size());
+  EXPECT_TRUE(legal_move(quiet.chosen, &krk));
+}
+
+// One pass over the root moves: every legal move valued in the full
+// window, the illegal ones marked, the best and the count returned; a pass
+// stops at the first move that reaches beta.
+TEST_F(SearchTest, RootPassValuesEveryMove) {
+  board b = position("4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1");  // the king may not step onto the second rank
+  std::vector<move> moves;
+  testing::internal::CaptureStdout();
+  preanalysis(&b, moves);
+  const root_pass_result full = search_root_moves(&b, moves, -INFINITE_SCORE, INFINITE_SCORE, 2);
+  testing::internal::GetCapturedStdout();
+  int legal = 0, best = -INFINITE_SCORE;
+  for (const move &m : moves) {
+    if (m.value == ILLEGAL_SCORE) continue;
+    legal++;
+    best = std::max(best, m.value);
+  }
+  EXPECT_LT(legal, static_cast<int>(moves.size()));
+  EXPECT_EQ(full.legal, legal);
+  EXPECT_EQ(full.best, best);
+  EXPECT_EQ(at_move, legal);
+  EXPECT_EQ(total_nbr_moves, legal);
+
+  for (move &m : moves) m.value = 0;
+  const root_pass_result cut = search_root_moves(&b, moves, -INFINITE_SCORE, -INFINITE_SCORE + 1, 2);
+  EXPECT_EQ(cut.legal, 1);
+  EXPECT_GE(cut.best, -INFINITE_SCORE + 1);
+}
+
+// A node limit stops the search as a request to move now does: at the
+// first clock check after it is reached, once the first iteration (depth 2)
+// is complete.
+TEST_F(SearchTest, NodeLimitStopsTheSearch) {
+  NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 100;
+  board b = position(KIWIPETE_FEN);
+  testing::internal::CaptureStdout();
+  std::vector<move> root_list;
+  preanalysis(&b, root_list);
+  iterative_deepening_aspiration_search(&b, root_list, search_limits{.nodes = 20000});
+  const std::string out = testing::internal::GetCapturedStdout();
+  NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1000;
+  EXPECT_GE(visited_nodes, 20000);
+  EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
+  EXPECT_LT(visited_nodes, 25000);  // checked every 100 alpha-beta nodes
+  EXPECT_TRUE(contains(out, "Search aborted.\n"));
+  EXPECT_EQ(search_abandoned, 0);
 }
 
 namespace {
@@ -392,14 +463,12 @@ TEST_F(InputSearchTest, AbandonStopsEveryIteration) {
     script(at, INPUT_ABANDON);
     board b = position(KIWIPETE_FEN);
     testing::internal::CaptureStdout();
-    move *root_list = nullptr;
-    int n = 0;
-    preanalysis(&b, &root_list, &n);
+    std::vector<move> root_list;
+    preanalysis(&b, root_list);
     start_own_clock();
-    iterative_deepening_aspiration_search(&b, root_list, n, 40);
+    iterative_deepening_aspiration_search(&b, root_list, search_limits{});
     stop_own_clock();
     std::string out = testing::internal::GetCapturedStdout();
-    delete[] root_list;
     EXPECT_EQ(search_abandoned, 1) << at;
     EXPECT_EQ(calls_after_answer, 0) << at;
     EXPECT_TRUE(contains(out, "Search aborted.\n")) << at;
@@ -417,14 +486,13 @@ TEST_F(InputSearchTest, TieBreakReadsNothing) {
   NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
   board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");  // every king move draws
   testing::internal::CaptureStdout();
-  move *root_list = nullptr;
-  int n = 0;
-  preanalysis(&b, &root_list, &n);
-  iterative_deepening_aspiration_search(&b, root_list, n, 40);
+  std::vector<move> root_list;
+  preanalysis(&b, root_list);
+  iterative_deepening_aspiration_search(&b, root_list, search_limits{});
   EXPECT_GT(scripted_call, 0);
   script(1, INPUT_ABANDON);
   move chosen{};
-  postanalysis(&b, &root_list, n, &chosen);
+  postanalysis(&b, root_list, &chosen);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(scripted_call, 0);
   EXPECT_TRUE(legal_move(chosen, &b));

@@ -66,8 +66,7 @@ class SearchTest : public ::testing::Test {
     // Tests read log.info: each writes its own.
     directory = std::make_unique<own_directory>();
     reset_search_memory();
-    killer_records.assign(64, killer_entry{});
-    killers = killer_records.data();
+    killers.assign(64, killer_entry{});
     abort_search = 0;
     zugswang = 0;
     saved_mode = get_clock_mode();
@@ -78,7 +77,6 @@ class SearchTest : public ::testing::Test {
     post = 0;
   }
   void TearDown() override {
-    killers = nullptr;
     abort_search = 0;
     set_clock_mode(saved_mode);
     set_fixed_thinking_time(saved_fixed);
@@ -86,7 +84,6 @@ class SearchTest : public ::testing::Test {
     directory.reset();
   }
   std::unique_ptr<own_directory> directory;
-  std::vector<killer_entry> killer_records;
   int saved_mode = 0;
   int saved_fixed = 0;
 };

@@ -19,8 +19,8 @@ int read_cap_clock(uint32_t *ms) {
 TEST(ThinkingCap, StopsPastTheSecondIterationOnceTheCapIsExceeded) {
   set_fake_clock(read_cap_clock);
   // A fixed hour per move: the time control itself never stops here.
-  clock_mode = CLOCK_FIXED_TIME;
-  fixed_thinking_time = 3600000;
+  reset_time_state();
+  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 3600000});
   struct Case {
     int cap, elapsed, depth, stop;
   } cases[] = {
@@ -45,9 +45,7 @@ TEST(ThinkingCap, StopsPastTheSecondIterationOnceTheCapIsExceeded) {
   }
   set_thinking_cap(0);
   set_fake_clock(nullptr);
-  clock_mode = CLOCK_NORMAL;
-  fixed_thinking_time = 1000;
-  own_time = 0;
+  reset_time_state();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Clocks, time budgets and the stop decision, driven by a fake clock so every
 // millisecond is exact.
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -38,33 +39,23 @@ class TimeTest : public ::testing::Test {
     fake_now = 5000000;
     fake_fails = false;
     set_fake_clock(read_fake_clock);
-    own_time = opp_time = 0;
-    own_checkpoint_time = opp_checkpoint_time = -1;
-    new_level_checkpoint = 0;
-    timectrl = TC_CONVENTIONAL;
-    moves_per_timecontrol = base = increment = 0;
-    clock_mode = CLOCK_NORMAL;
-    fixed_thinking_time = 1000;
-    time_per_move = 1000;
-    total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
-    vain_thinking = 0;
-    moves_to_go = 0;
+    reset_time_state();
   }
   void TearDown() override {
     set_fake_clock(nullptr);
-    moves_to_go = 0;
-    mode = CONSOLE_MODE;
+    reset_time_state();
   }
 
-  // Budget computed for a board at half-move h; the printed text in *printed.
-  static int budget(int h, std::string *printed = nullptr) {
+  // Budget computed for a board at half-move h; whether one was computed in
+  // *computed. Nothing is printed: the search reports the budget.
+  static int budget(int h, bool *computed = nullptr) {
     board b;
     std::memset(&b, 0, sizeof b);
     b.move_number = h;
     testing::internal::CaptureStdout();
-    set_time_per_move(&b);
-    std::string out = testing::internal::GetCapturedStdout();
-    if (printed != nullptr) *printed = out;
+    const bool done = set_time_per_move(&b);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    if (computed != nullptr) *computed = done;
     return time_per_move;
   }
 
@@ -92,16 +83,16 @@ TEST_F(TimeTest, ConventionalBudgetCountsMovesLeftInPeriod) {
     timectrl = TC_CONVENTIONAL;
     moves_per_timecontrol = c.moves;
     own_time = c.own;
-    std::string printed;
-    EXPECT_EQ(budget(c.h, &printed), c.expected);
-    EXPECT_EQ(printed, "time_per_move = " + std::to_string(c.expected) + "\n");
+    bool computed = false;
+    EXPECT_EQ(budget(c.h, &computed), c.expected);
+    EXPECT_TRUE(computed);
   }
 }
 
 TEST_F(TimeTest, ConventionalBudgetTakesMovesToGoWhenGiven) {
   // The interface's count replaces the one from the move number: the budget
   // is own_time / (moves_to_go + 1) at any half-move, what the period rule
-  // gives at the same point of a period. In UCI mode nothing is printed.
+  // gives at the same point of a period.
   struct Case {
     int to_go, own, h, expected;
   } cases[] = {
@@ -117,10 +108,9 @@ TEST_F(TimeTest, ConventionalBudgetTakesMovesToGoWhenGiven) {
     moves_per_timecontrol = 40;
     moves_to_go = c.to_go;
     own_time = c.own;
-    mode = UCI_MODE;
-    std::string printed;
-    EXPECT_EQ(budget(c.h, &printed), c.expected);
-    EXPECT_EQ(printed, "");
+    bool computed = false;
+    EXPECT_EQ(budget(c.h, &computed), c.expected);
+    EXPECT_TRUE(computed);
   }
 }
 
@@ -185,24 +175,84 @@ TEST_F(TimeTest, IncrementBudget) {
     own_time = c.own;
     opp_time = c.opp;
     increment = c.inc;
-    std::string printed;
-    EXPECT_EQ(budget(0, &printed), c.expected);
-    EXPECT_EQ(printed, "time_per_move = " + std::to_string(c.expected) + "\n");
+    bool computed = false;
+    EXPECT_EQ(budget(0, &computed), c.expected);
+    EXPECT_TRUE(computed);
   }
 }
 
-TEST_F(TimeTest, FixedModeLeavesBudgetAloneAndPrintsNothing) {
+TEST_F(TimeTest, FixedModeLeavesBudgetAloneAndComputesNothing) {
   clock_mode = CLOCK_FIXED_TIME;
   timectrl = TC_SUDDEN_DEATH;
   own_time = opp_time = 300000;
   time_per_move = 1234;
-  std::string printed = "x";
-  EXPECT_EQ(budget(0, &printed), 1234);
-  EXPECT_EQ(printed, "");
+  bool computed = true;
+  EXPECT_EQ(budget(0, &computed), 1234);
+  EXPECT_FALSE(computed);
   set_clock_mode(CLOCK_NORMAL);
   EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
-  EXPECT_EQ(budget(0, &printed), 30000);
-  EXPECT_EQ(printed, "time_per_move = 30000\n");
+  EXPECT_EQ(budget(0, &computed), 30000);
+  EXPECT_TRUE(computed);
+}
+
+// The fields a front end gives change the clocks and the control; the
+// others stay as they were.
+TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
+  set_search_limits(search_limits{.own_time = 300000,
+                                  .opp_time = 200000,
+                                  .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 40,
+                                                          .base = 300000, .increment = 0},
+                                  .clock_mode = CLOCK_NORMAL,
+                                  .moves_to_go = 12});
+  EXPECT_EQ(own_time, 300000);
+  EXPECT_EQ(opp_time, 200000);
+  EXPECT_EQ(timectrl, TC_CONVENTIONAL);
+  EXPECT_EQ(moves_per_timecontrol, 40);
+  EXPECT_EQ(base, 300000);
+  EXPECT_EQ(moves_to_go, 12);
+  EXPECT_EQ(fixed_thinking_time, 1000);
+
+  // A clock alone: the control stays, moves_to_go holds for one search.
+  set_search_limits(search_limits{.own_time = 4500});
+  EXPECT_EQ(own_time, 4500);
+  EXPECT_EQ(opp_time, 200000);
+  EXPECT_EQ(timectrl, TC_CONVENTIONAL);
+  EXPECT_EQ(base, 300000);
+  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+  EXPECT_EQ(moves_to_go, 0);
+
+  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 4500});
+  EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
+  EXPECT_EQ(fixed_thinking_time, 4500);
+  EXPECT_EQ(own_time, 4500);
+
+  // "infinite": a fixed time no search reaches.
+  set_search_limits(search_limits{.clock_mode = CLOCK_NORMAL, .infinite = true});
+  EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
+  EXPECT_EQ(fixed_thinking_time, INT_MAX);
+
+  reset_time_state();
+  EXPECT_EQ(own_time, 0);
+  EXPECT_EQ(timectrl, TC_CONVENTIONAL);
+  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+  EXPECT_EQ(fixed_thinking_time, 1000);
+  EXPECT_EQ(time_per_move, 1000);
+  EXPECT_EQ(own_checkpoint_time, -1);
+}
+
+// The root progress iterative deepening reports.
+TEST_F(TimeTest, RootProgressCalls) {
+  at_move = 5;
+  root_pass_started();
+  EXPECT_EQ(at_move, 0);
+  root_move_searched();
+  root_move_searched();
+  EXPECT_EQ(at_move, 2);
+  level_restarted();
+  level_restarted();
+  EXPECT_EQ(nbr_researches_at_curr_level, 2);
+  clear_researches();
+  EXPECT_EQ(nbr_researches_at_curr_level, 0);
 }
 
 TEST_F(TimeTest, ClocksStartStopAndCountOnce) {
@@ -306,77 +356,127 @@ TEST_F(TimeTest, ShowtimePutsEngineClockUnderItsColour) {
 // iteration (L) and on the move (E).
 struct StopCase {
   const char *what;
-  int depth, in_search, mode, own, base_ms, tpm, at, total, n, L, E;
-  int expected;
-  int vain;  // added to vain_thinking
+  int depth, in_search;     // the arguments of time_is_up
+  int mode = CLOCK_NORMAL;  // clock_mode
+  int own;                  // own_time (and opp_time)
+  int base_ms = 0;          // base
+  int tpm;                  // time_per_move
+  int at, total;            // at_move, total_nbr_moves
+  int n = 0;                // nbr_researches_at_curr_level
+  int L, E;                 // ms spent on the iteration and on the move
+  int expected;             // the answer
+  int vain = 0;             // added to vain_thinking
 };
 
 TEST_F(TimeTest, TimeIsUpFollowsItsStepsInOrder) {
-  const int N = CLOCK_NORMAL, X = CLOCK_FIXED_TIME;
+  const int X = CLOCK_FIXED_TIME;
   const StopCase cases[] = {
       // 1. the first two iterations always go on
-      {"depth 2, fixed time long over", 2, 1, X, 100, 0, 10, 3, 10, 0, 99999, 99999, 0, 0},
-      {"depth 1, budget long over", 1, 0, N, 100, 600, 10, 3, 10, 0, 99999, 99999, 0, 0},
+      {.what = "depth 2, fixed time long over", .depth = 2, .in_search = 1, .mode = X, .own = 100, .tpm = 10, .at = 3,
+       .total = 10, .L = 99999, .E = 99999, .expected = 0},
+      {.what = "depth 1, budget long over", .depth = 1, .in_search = 0, .own = 100, .base_ms = 600, .tpm = 10, .at = 3,
+       .total = 10, .L = 99999, .E = 99999, .expected = 0},
       // 2. fixed thinking time (1000 ms)
-      {"fixed: exactly used", 3, 1, X, 100, 0, 10, 3, 10, 0, 400, 1000, 0, 0},
-      {"fixed: 1 ms over", 3, 1, X, 100, 0, 10, 3, 10, 0, 400, 1001, 1, 400},
-      {"fixed: between iterations", 5, 0, X, 100, 0, 10, 10, 10, 0, 300, 1001, 1, 300},
+      {.what = "fixed: exactly used", .depth = 3, .in_search = 1, .mode = X, .own = 100, .tpm = 10, .at = 3,
+       .total = 10, .L = 400, .E = 1000, .expected = 0},
+      {.what = "fixed: 1 ms over", .depth = 3, .in_search = 1, .mode = X, .own = 100, .tpm = 10, .at = 3, .total = 10,
+       .L = 400, .E = 1001, .expected = 1, .vain = 400},
+      {.what = "fixed: between iterations", .depth = 5, .in_search = 0, .mode = X, .own = 100, .tpm = 10, .at = 10,
+       .total = 10, .L = 300, .E = 1001, .expected = 1, .vain = 300},
       // 3. between iterations, budget 7000
-      {"next iteration at 1000 ms", 5, 0, N, 300000, 300000, 7000, 20, 20, 0, 600, 1000, 0, 0},
-      {"no next iteration at 1001 ms", 5, 0, N, 300000, 300000, 7000, 20, 20, 0, 600, 1001, 1, 0},
-      {"re-searched: 6500 >= 12 x 500", 5, 0, N, 300000, 300000, 7000, 20, 20, 1, 600, 500, 0, 0},
-      {"re-searched: 6400 < 12 x 600", 5, 0, N, 300000, 300000, 7000, 20, 20, 1, 600, 600, 1, 600},
+      {.what = "next iteration at 1000 ms", .depth = 5, .in_search = 0, .own = 300000, .base_ms = 300000, .tpm = 7000,
+       .at = 20, .total = 20, .L = 600, .E = 1000, .expected = 0},
+      {.what = "no next iteration at 1001 ms", .depth = 5, .in_search = 0, .own = 300000, .base_ms = 300000,
+       .tpm = 7000, .at = 20, .total = 20, .L = 600, .E = 1001, .expected = 1},
+      {.what = "re-searched: 6500 >= 12 x 500", .depth = 5, .in_search = 0, .own = 300000, .base_ms = 300000,
+       .tpm = 7000, .at = 20, .total = 20, .n = 1, .L = 600, .E = 500, .expected = 0},
+      {.what = "re-searched: 6400 < 12 x 600", .depth = 5, .in_search = 0, .own = 300000, .base_ms = 300000,
+       .tpm = 7000, .at = 20, .total = 20, .n = 1, .L = 600, .E = 600, .expected = 1, .vain = 600},
       // 5.1 little time: with F = 0.5, S = L
-      {"low clock, late in iteration", 3, 1, N, 9999, 0, 3000, 5, 10, 0, 501, 2500, 1, 501},
-      {"low clock, S = R", 3, 1, N, 9999, 0, 3000, 5, 10, 0, 500, 2500, 0, 0},
-      {"very low clock, short iteration", 3, 1, N, 4999, 0, 3000, 5, 10, 0, 100, 2950, 1, 100},
-      {"same with 10000 ms left", 3, 1, N, 10000, 0, 3000, 5, 10, 0, 100, 2950, 0, 0},
+      {.what = "low clock, late in iteration", .depth = 3, .in_search = 1, .own = 9999, .tpm = 3000, .at = 5,
+       .total = 10, .L = 501, .E = 2500, .expected = 1, .vain = 501},
+      {.what = "low clock, S = R", .depth = 3, .in_search = 1, .own = 9999, .tpm = 3000, .at = 5, .total = 10,
+       .L = 500, .E = 2500, .expected = 0},
+      {.what = "very low clock, short iteration", .depth = 3, .in_search = 1, .own = 4999, .tpm = 3000, .at = 5,
+       .total = 10, .L = 100, .E = 2950, .expected = 1, .vain = 100},
+      {.what = "same with 10000 ms left", .depth = 3, .in_search = 1, .own = 10000, .tpm = 3000, .at = 5, .total = 10,
+       .L = 100, .E = 2950, .expected = 0},
       // 5.2 little time, under 40 % of the root moves done and the
       // iteration cannot finish in time: with F = 0.1, S = 9 L
-      {"low clock, F = 0.1, S = 900 <= R = 2900", 3, 1, N, 8000, 0, 3000, 1, 10, 0, 100, 100, 0, 0},
-      {"low clock, F = 0.1, S = 3600 > R = 1000", 3, 1, N, 8000, 0, 3000, 1, 10, 0, 400, 2000, 1, 400},
+      {.what = "low clock, F = 0.1, S = 900 <= R = 2900", .depth = 3, .in_search = 1, .own = 8000, .tpm = 3000,
+       .at = 1, .total = 10, .L = 100, .E = 100, .expected = 0},
+      {.what = "low clock, F = 0.1, S = 3600 > R = 1000", .depth = 3, .in_search = 1, .own = 8000, .tpm = 3000,
+       .at = 1, .total = 10, .L = 400, .E = 2000, .expected = 1, .vain = 400},
       // with F = 0.25, S = 3 L = 300
-      {"low clock, F = 0.25, S = R", 3, 1, N, 8000, 0, 2000, 1, 4, 0, 100, 1700, 0, 0},
-      {"low clock, F = 0.25, S = R + 1", 3, 1, N, 8000, 0, 2000, 1, 4, 0, 100, 1701, 1, 100},
-      {"low clock, F = 0.25, S > R, between", 3, 0, N, 8000, 0, 2000, 1, 4, 0, 100, 1701, 0, 0},
+      {.what = "low clock, F = 0.25, S = R", .depth = 3, .in_search = 1, .own = 8000, .tpm = 2000, .at = 1, .total = 4,
+       .L = 100, .E = 1700, .expected = 0},
+      {.what = "low clock, F = 0.25, S = R + 1", .depth = 3, .in_search = 1, .own = 8000, .tpm = 2000, .at = 1,
+       .total = 4, .L = 100, .E = 1701, .expected = 1, .vain = 100},
+      {.what = "low clock, F = 0.25, S > R, between", .depth = 3, .in_search = 0, .own = 8000, .tpm = 2000, .at = 1,
+       .total = 4, .L = 100, .E = 1701, .expected = 0},
       // F = 0.4 is not under 0.4: S = 600 > R = 500, and 11.3 goes on
-      {"low clock, F = 0.4, S > R", 3, 1, N, 8000, 0, 3000, 2, 5, 0, 400, 2500, 0, 0},
+      {.what = "low clock, F = 0.4, S > R", .depth = 3, .in_search = 1, .own = 8000, .tpm = 3000, .at = 2, .total = 5,
+       .L = 400, .E = 2500, .expected = 0},
       // the budget of 'level 0 2 12' at 8 s: an early check of the third
       // iteration lets it go on
-      {"increment budget 8400, 1 ms in", 3, 1, N, 8000, 0, 8400, 1, 30, 0, 1, 1, 0, 0},
+      {.what = "increment budget 8400, 1 ms in", .depth = 3, .in_search = 1, .own = 8000, .tpm = 8400, .at = 1,
+       .total = 30, .L = 1, .E = 1, .expected = 0},
       // 6. three budgets used
-      {"E = 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3000, 0, 0},
-      {"E > 3 x budget", 3, 1, N, 100000, 0, 1000, 5, 10, 0, 10, 3001, 1, 10},
+      {.what = "E = 3 x budget", .depth = 3, .in_search = 1, .own = 100000, .tpm = 1000, .at = 5, .total = 10, .L = 10,
+       .E = 3000, .expected = 0},
+      {.what = "E > 3 x budget", .depth = 3, .in_search = 1, .own = 100000, .tpm = 1000, .at = 5, .total = 10, .L = 10,
+       .E = 3001, .expected = 1, .vain = 10},
       // 7. a sixth of the period used
-      {"E = base / 6", 3, 1, N, 100000, 6000, 100000, 5, 10, 0, 10, 1000, 0, 0},
-      {"E > base / 6", 3, 1, N, 100000, 6000, 100000, 5, 10, 0, 10, 1001, 1, 10},
-      {"base 0 has no sixth", 3, 1, N, 100000, 0, 100000, 5, 10, 0, 10, 1001, 0, 0},
+      {.what = "E = base / 6", .depth = 3, .in_search = 1, .own = 100000, .base_ms = 6000, .tpm = 100000, .at = 5,
+       .total = 10, .L = 10, .E = 1000, .expected = 0},
+      {.what = "E > base / 6", .depth = 3, .in_search = 1, .own = 100000, .base_ms = 6000, .tpm = 100000, .at = 5,
+       .total = 10, .L = 10, .E = 1001, .expected = 1, .vain = 10},
+      {.what = "base 0 has no sixth", .depth = 3, .in_search = 1, .own = 100000, .tpm = 100000, .at = 5, .total = 10,
+       .L = 10, .E = 1001, .expected = 0},
       // 8. a third of the clock used
-      {"E = own / 3", 3, 1, N, 30000, 0, 100000, 5, 10, 0, 10, 10000, 0, 0},
-      {"E > own / 3", 3, 1, N, 30000, 0, 100000, 5, 10, 0, 10, 10001, 1, 10},
+      {.what = "E = own / 3", .depth = 3, .in_search = 1, .own = 30000, .tpm = 100000, .at = 5, .total = 10, .L = 10,
+       .E = 10000, .expected = 0},
+      {.what = "E > own / 3", .depth = 3, .in_search = 1, .own = 30000, .tpm = 100000, .at = 5, .total = 10, .L = 10,
+       .E = 10001, .expected = 1, .vain = 10},
       // 9. over budget
-      {"over budget, F = 0.25, searching", 3, 1, N, 100000, 0, 1000, 1, 4, 0, 10, 1500, 0, 0},
-      {"over budget, F = 0.2, searching", 3, 1, N, 100000, 0, 1000, 1, 5, 0, 10, 1500, 1, 10},
-      {"over budget, between", 3, 0, N, 100000, 0, 1000, 1, 4, 0, 10, 1500, 1, 10},
+      {.what = "over budget, F = 0.25, searching", .depth = 3, .in_search = 1, .own = 100000, .tpm = 1000, .at = 1,
+       .total = 4, .L = 10, .E = 1500, .expected = 0},
+      {.what = "over budget, F = 0.2, searching", .depth = 3, .in_search = 1, .own = 100000, .tpm = 1000, .at = 1,
+       .total = 5, .L = 10, .E = 1500, .expected = 1, .vain = 10},
+      {.what = "over budget, between", .depth = 3, .in_search = 0, .own = 100000, .tpm = 1000, .at = 1, .total = 4,
+       .L = 10, .E = 1500, .expected = 1, .vain = 10},
       // 4./10. the estimate decides: S = (n + 1) L / F - L
-      {"S = 1000 <= R = 2500", 3, 0, N, 10000, 0, 3000, 5, 10, 0, 1000, 500, 0, 0},
-      {"re-search doubles S to 3000", 3, 0, N, 10000, 0, 3000, 5, 10, 1, 1000, 500, 1, 1000},
+      {.what = "S = 1000 <= R = 2500", .depth = 3, .in_search = 0, .own = 10000, .tpm = 3000, .at = 5, .total = 10,
+       .L = 1000, .E = 500, .expected = 0},
+      {.what = "re-search doubles S to 3000", .depth = 3, .in_search = 0, .own = 10000, .tpm = 3000, .at = 5,
+       .total = 10, .n = 1, .L = 1000, .E = 500, .expected = 1, .vain = 1000},
       // 11.1 first root move, fresh iteration, plenty on the clock: S = 3E = 900 > R = 700
-      {"first move, L 499", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 499, 300, 0, 0},
-      {"first move, L 499, between", 3, 0, N, 20001, 0, 1000, 0, 30, 0, 499, 300, 0, 0},
+      {.what = "first move, L 499", .depth = 3, .in_search = 1, .own = 20001, .tpm = 1000, .at = 0, .total = 30,
+       .L = 499, .E = 300, .expected = 0},
+      {.what = "first move, L 499, between", .depth = 3, .in_search = 0, .own = 20001, .tpm = 1000, .at = 0,
+       .total = 30, .L = 499, .E = 300, .expected = 0},
       // 11.2
-      {"first move, L 500", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 500, 300, 1, 500},
-      {"first move, 20000 on clock", 3, 1, N, 20000, 0, 1000, 0, 30, 0, 100, 300, 1, 100},
-      {"first move: S = 3E = 600 <= R", 3, 1, N, 20001, 0, 1000, 0, 30, 0, 500, 200, 0, 0},
-      {"first move re-searched: S = 1200 > R", 3, 1, N, 20001, 0, 1000, 0, 30, 1, 500, 200, 1, 500},
+      {.what = "first move, L 500", .depth = 3, .in_search = 1, .own = 20001, .tpm = 1000, .at = 0, .total = 30,
+       .L = 500, .E = 300, .expected = 1, .vain = 500},
+      {.what = "first move, 20000 on clock", .depth = 3, .in_search = 1, .own = 20000, .tpm = 1000, .at = 0,
+       .total = 30, .L = 100, .E = 300, .expected = 1, .vain = 100},
+      {.what = "first move: S = 3E = 600 <= R", .depth = 3, .in_search = 1, .own = 20001, .tpm = 1000, .at = 0,
+       .total = 30, .L = 500, .E = 200, .expected = 0},
+      {.what = "first move re-searched: S = 1200 > R", .depth = 3, .in_search = 1, .own = 20001, .tpm = 1000, .at = 0,
+       .total = 30, .n = 1, .L = 500, .E = 200, .expected = 1, .vain = 500},
       // 11.5 (F = 0, so 11.3 cannot help)
-      {"first move, L 500, between", 3, 0, N, 20001, 0, 1000, 0, 30, 0, 500, 300, 1, 500},
+      {.what = "first move, L 500, between", .depth = 3, .in_search = 0, .own = 20001, .tpm = 1000, .at = 0,
+       .total = 30, .L = 500, .E = 300, .expected = 1, .vain = 500},
       // 11.3: 0.3 x own x F against S = 1000 > R = 900
-      {"plenty on the clock", 3, 0, N, 100000, 0, 1500, 5, 10, 0, 1000, 600, 0, 0},
-      {"not enough on the clock", 3, 0, N, 6000, 0, 1500, 5, 10, 0, 1000, 600, 1, 1000},
+      {.what = "plenty on the clock", .depth = 3, .in_search = 0, .own = 100000, .tpm = 1500, .at = 5, .total = 10,
+       .L = 1000, .E = 600, .expected = 0},
+      {.what = "not enough on the clock", .depth = 3, .in_search = 0, .own = 6000, .tpm = 1500, .at = 5, .total = 10,
+       .L = 1000, .E = 600, .expected = 1, .vain = 1000},
       // 11.4: 0.3 x 10000 x 0.5 = 1500 is not more than S = 1500 > R = 1000
-      {"searching goes on", 3, 1, N, 10000, 0, 2000, 5, 10, 0, 1500, 1000, 0, 0},
-      {"between iterations stops", 3, 0, N, 10000, 0, 2000, 5, 10, 0, 1500, 1000, 1, 1500},
+      {.what = "searching goes on", .depth = 3, .in_search = 1, .own = 10000, .tpm = 2000, .at = 5, .total = 10,
+       .L = 1500, .E = 1000, .expected = 0},
+      {.what = "between iterations stops", .depth = 3, .in_search = 0, .own = 10000, .tpm = 2000, .at = 5, .total = 10,
+       .L = 1500, .E = 1000, .expected = 1, .vain = 1500},
   };
   for (const StopCase &c : cases) {
     SCOPED_TRACE(c.what);
