@@ -96,8 +96,6 @@ uint64_t step_targets(int sq, const int (*steps)[2], int count) {
   return set;
 }
 
-}  // namespace
-
 // ---- single squares and the 16-bit lookups ----
 
 void set_square() {
@@ -402,6 +400,8 @@ void set_diagonal_index() {
                                          static_cast<uint8_t>(rotate0toNW[diagNW_start[s]]),
                                          static_cast<uint8_t>(ones[diagNW_length[s]])};
 }
+
+}  // namespace
 
 // Fills every table once, each after the tables it is built from.
 void set_bitboards() {

@@ -1,6 +1,9 @@
 // Board representation: the position and move records, their codes, the
-// precomputed square, rotation, attack and mask tables, the bit primitives,
-// and position setup from FEN.
+// score scale, the precomputed square, rotation, attack and mask tables
+// with the start-up driver that fills them, the bit primitives, and the
+// texts of moves and positions (coordinate text, the diagram, FEN text
+// out). Position setup from FEN needs the keys and the check test, so it
+// lives in rules/.
 #pragma once
 
 #include <cstdint>
@@ -232,50 +235,8 @@ inline uint64_t diagNW_attacks(const board *b, int sq) {
   return attack.sliderNW[sq][(occ >> d.nw_shift) & d.nw_mask];
 }
 
-// Table fill operations, run once in this order by set_bitboards.
-void set_square();
-void set_lower();
-void set_higher();
-void set_bits_in_16bits();
-void set_first_bit_in_16bits();
-void set_last_bit_in_16bits();
-void set_col_bitboard();
-void set_right_col();
-void set_left_col();
-void set_rotate90to0();
-void set_rotate0to90();
-void set_rotate0toNE();
-void set_rotateNEto0();
-void set_rotate0toNW();
-void set_rotateNWto0();
-void set_row_nbr();
-void set_dist_to_side();
-void set_dist_to_corn();
-void set_dist_to_square();
-void set_adjacent_columns();
-void set_ones();
-void set_pieceval();
-void set_pawn_start();
-void set_pawn_lastrow();
-void set_pawn_passantrow();
-void set_diagNE_length();
-void set_diagNE_start();
-void set_diagNW_length();
-void set_diagNW_start();
-void set_attack_knight();
-void set_attack_king();
-void set_attack_hslider();
-void set_attack_vslider();
-void set_attack_sliderNE();
-void set_attack_sliderNW();
-void set_attack_pawn();
-void set_defense_pawn();
-void set_possible_pawn_attack();
-void set_connected_bits();
-void set_black_and_white_squares();
-void set_promotion_piece();
-void set_occupancy_bits();
-void set_diagonal_index();
+// Fills every precomputed table above, once at start-up, each table by its
+// own set_ function in the order their dependencies need.
 void set_bitboards();
 
 

@@ -1,6 +1,6 @@
 // Engine driver and command interface: start-up, the command loop in
-// console and protocol mode, the opponent's and the engine's moves, the
-// board and settings display, and the log files.
+// console, protocol (xboard) and UCI mode, the opponent's and the engine's
+// moves, the board and settings display, and the log files.
 #pragma once
 
 #include "board/board.h"

@@ -1,5 +1,5 @@
-// The command loop's own state and the pieces its console and protocol
-// dispatchers share. Only the driver includes this header.
+// The command loop's own state and the pieces its console, protocol and
+// UCI dispatchers share. Only the driver includes this header.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // Korvalis: a chess engine for the console and for chess interfaces that
-// speak the xboard protocol (version 2).
+// speak the xboard protocol (version 2, after the console line "xboard") or
+// UCI (after the console line "uci").
 #include <cstdio>
 
 #include "board/board.h"

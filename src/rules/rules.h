@@ -1,5 +1,6 @@
 // Move execution and game rules: copy-make of moves and null moves, legality
-// of a given move, mate, stalemate and the draw rules.
+// of a given move, mate, stalemate and the draw rules; position setup from
+// FEN and the consistency check of a position record.
 #pragma once
 
 #include <cstdint>
