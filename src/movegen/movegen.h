@@ -83,12 +83,14 @@ enum node_stage : int {
   STAGE_NODE_DONE = 10,              // nothing left
 };
 
-// Stages of get_next_quiet_move: the three capture stages of a node.
-enum quiet_stage : int {
-  QUIET_STAGE_MORE_VALUABLE_CAPTURES = 0,
-  QUIET_STAGE_EQUAL_CAPTURES = 1,
-  QUIET_STAGE_LESS_VALUABLE_CAPTURES = 2,
-  QUIET_STAGE_DONE = 3,
+// Stages of get_next_quiet_move, the quiescence search's selector (it
+// hands out the captures that lead to a quiet position): the three capture
+// stages of a node.
+enum quiescence_stage : int {
+  QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES = 0,
+  QUIESCENCE_STAGE_EQUAL_CAPTURES = 1,
+  QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES = 2,
+  QUIESCENCE_STAGE_DONE = 3,
 };
 
 // Stages of get_next_root_move.

@@ -250,17 +250,17 @@ int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out,
   const int opponent = 1 - side;
   for (;;) {
     switch (*stage) {
-      case QUIET_STAGE_MORE_VALUABLE_CAPTURES:
+      case QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES:
         if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
-        *stage = QUIET_STAGE_EQUAL_CAPTURES;
+        *stage = QUIESCENCE_STAGE_EQUAL_CAPTURES;
         break;
-      case QUIET_STAGE_EQUAL_CAPTURES:
+      case QUIESCENCE_STAGE_EQUAL_CAPTURES:
         if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
-        *stage = QUIET_STAGE_LESS_VALUABLE_CAPTURES;
+        *stage = QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES;
         break;
-      case QUIET_STAGE_LESS_VALUABLE_CAPTURES:
+      case QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES:
         if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
-        *stage = QUIET_STAGE_DONE;
+        *stage = QUIESCENCE_STAGE_DONE;
         return 0;
       default:
         return 0;

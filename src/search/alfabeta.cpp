@@ -64,7 +64,7 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   visited_nodes++;
   quiescence_nodes++;
 
-  int stage = QUIET_STAGE_MORE_VALUABLE_CAPTURES;
+  int stage = QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES;
   move m;
   board child;
   if (node_type == MAX_NODE) {
