@@ -87,54 +87,56 @@ static inline void add_endgame(const board *b, int *w, int *bl) {
   }
 }
 
-int eval(int color, const board *b) {
+// The terms of eval, in its order: each goes to term(field, add), where
+// add(&white, &black) adds the term to the two sums and field is its place
+// in eval_terms. eval adds every term straight into its sums; the
+// breakdown adds each into sums of its own and keeps them.
+template <typename Term>
+static inline void for_each_term(const board *b, Term term) {
   // Step 1: material.
-  int w = b->material[WHITE] + b->pawn_material[WHITE];
-  int bl = b->material[BLACK] + b->pawn_material[BLACK];
+  term(&eval_terms::material, [b](int *ws, int *bs) {
+    *ws += b->material[WHITE] + b->pawn_material[WHITE];
+    *bs += b->material[BLACK] + b->pawn_material[BLACK];
+  });
   // Step 2: trades since the root.
-  add_trade(b, &w, &bl);
+  term(&eval_terms::trade, [b](int *ws, int *bs) { add_trade(b, ws, bs); });
   // Step 3: capture credit of the search line.
-  w += b->depth_credit[WHITE];
-  bl += b->depth_credit[BLACK];
+  term(&eval_terms::depth_credit, [b](int *ws, int *bs) {
+    *ws += b->depth_credit[WHITE];
+    *bs += b->depth_credit[BLACK];
+  });
   // Step 4: castling status.
-  w += castling_term(b->castling[WHITE]);
-  bl += castling_term(b->castling[BLACK]);
+  term(&eval_terms::castling, [b](int *ws, int *bs) {
+    *ws += castling_term(b->castling[WHITE]);
+    *bs += castling_term(b->castling[BLACK]);
+  });
   // Step 5: pawn structure, then piece placement.
-  eval_pawn_structure(b, &w, &bl);
-  eval_piece_placement(b, &w, &bl);
+  term(&eval_terms::pawn_structure, [b](int *ws, int *bs) { eval_pawn_structure(b, ws, bs); });
+  term(&eval_terms::piece_placement, [b](int *ws, int *bs) { eval_piece_placement(b, ws, bs); });
   // Step 6: endgame terms.
-  if (endgame != NO_ENDGAME) add_endgame(b, &w, &bl);
+  term(&eval_terms::endgame, [b](int *ws, int *bs) {
+    if (endgame != NO_ENDGAME) add_endgame(b, ws, bs);
+  });
+}
+
+int eval(int color, const board *b) {
+  int w = 0;
+  int bl = 0;
+  for_each_term(b, [&w, &bl](auto, auto add) { add(&w, &bl); });
   // Step 7: the difference, for the colour asked.
   return color == WHITE ? w - bl : bl - w;
 }
 
 int eval_breakdown(int color, const board *b, eval_terms *t) {
-  int w, bl;
-  t->material[WHITE] = b->material[WHITE] + b->pawn_material[WHITE];
-  t->material[BLACK] = b->material[BLACK] + b->pawn_material[BLACK];
-  w = bl = 0;
-  add_trade(b, &w, &bl);
-  t->trade[WHITE] = w;
-  t->trade[BLACK] = bl;
-  t->depth_credit[WHITE] = b->depth_credit[WHITE];
-  t->depth_credit[BLACK] = b->depth_credit[BLACK];
-  t->castling[WHITE] = castling_term(b->castling[WHITE]);
-  t->castling[BLACK] = castling_term(b->castling[BLACK]);
-  w = bl = 0;
-  eval_pawn_structure(b, &w, &bl);
-  t->pawn_structure[WHITE] = w;
-  t->pawn_structure[BLACK] = bl;
-  w = bl = 0;
-  eval_piece_placement(b, &w, &bl);
-  t->piece_placement[WHITE] = w;
-  t->piece_placement[BLACK] = bl;
-  w = bl = 0;
-  if (endgame != NO_ENDGAME) add_endgame(b, &w, &bl);
-  t->endgame[WHITE] = w;
-  t->endgame[BLACK] = bl;
-  int sum[2];
-  for (int c = 0; c < 2; c++)
-    sum[c] = t->material[c] + t->trade[c] + t->depth_credit[c] + t->castling[c] +
-             t->pawn_structure[c] + t->piece_placement[c] + t->endgame[c];
+  int sum[2] = {0, 0};
+  for_each_term(b, [t, &sum](int (eval_terms::*field)[2], auto add) {
+    int w = 0;
+    int bl = 0;
+    add(&w, &bl);
+    (t->*field)[WHITE] = w;
+    (t->*field)[BLACK] = bl;
+    sum[WHITE] += w;
+    sum[BLACK] += bl;
+  });
   return color == WHITE ? sum[WHITE] - sum[BLACK] : sum[BLACK] - sum[WHITE];
 }
