@@ -4,6 +4,8 @@
 // across runs.
 #pragma once
 
+#include <string>
+
 constexpr int CONSOLE_MODE = 0;
 constexpr int XBOARD_MODE = 1;
 constexpr int UCI_MODE = 2;
@@ -22,3 +24,12 @@ void testsuitelog(const char *text);
 // that cannot be opened, or a line that cannot be written, is reported on
 // standard error and the line dropped.
 void append_log(const char *name, const char *format, const char *text);
+// Opens the log file name for appending and returns its descriptor: an
+// existing regular file, or a new one. -1, with errno set, for anything else
+// (a directory, a FIFO, a device) and for a file that cannot be opened.
+int open_log_file(const char *name);
+// Appends text to the log file name in one piece: under an exclusive
+// advisory lock (flock), so that writers taking it never interleave, and
+// taken back whole when it cannot all be written. false, with the system's
+// error text in *error, when nothing was appended.
+bool append_log_whole(const char *name, const std::string &text, std::string *error);
