@@ -535,12 +535,11 @@ int tool_suite(int argc, char **argv) {
     return 2;
   }
 
-  // The file as the runner takes it: a directory is no suite, anything else
-  // that opens is read to its end.
+  // The file as the runner takes it: a directory or a device is no suite,
+  // anything else that opens is read to its end.
   bool ok = false;
-  std::error_code ignored;
   std::string text;
-  if (!fs::is_directory(file, ignored)) text = read_whole(file, &ok);
+  if (!suite_file_refused(file)) text = read_whole(file, &ok);
   if (!ok) {
     // What a serial run writes for a file it cannot open.
     std::string header = std::string("Testsuite: ") + file + "\n";

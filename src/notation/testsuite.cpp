@@ -152,6 +152,13 @@ bool suite_record_line(const std::string &line) {
   return length > 5;
 }
 
+bool suite_file_refused(const std::string &name) {
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(name, ignored);
+  return std::filesystem::is_directory(status) || std::filesystem::is_character_file(status) ||
+         std::filesystem::is_block_file(status);
+}
+
 bool read_suite_move(const std::string &operand, const board *b, move *m) {
   // SAN cuts the copy at its first "+!?#"; the coordinate reader gets the
   // text so cut.
@@ -193,13 +200,13 @@ void testsuite(board *b, const char *line, int depth) {
   book_game_from_start = 0;
 
   suite_counts n;
-  // A directory is no suite; any other file that opens is read.
+  // A directory or a device is no suite; any other file that opens is read.
   std::error_code ignored;
   const std::filesystem::file_status status = std::filesystem::status(name, ignored);
   std::ifstream file;
-  if (!std::filesystem::is_directory(status)) file.open(name);
+  if (!suite_file_refused(name)) file.open(name);
   if (!file.is_open()) {
-    // Step 3: a file that cannot be opened (or a directory) ends the run
+    // Step 3: a file that cannot be opened (or is refused) ends the run
     // with an empty summary.
     std::printf("File could not be opened.\n");
     testsuitelog("File could not be opened.\n");

@@ -18,6 +18,10 @@ void write_testsuite_summary(int positions, int solved, int unsolved, int parse_
 // is a record when it holds more than five characters, a line end of CR LF
 // counting as one; shorter ones are skipped without being counted.
 bool suite_record_line(const std::string &line);
+// Whether the file named is refused as a suite, like one that cannot be
+// opened: a directory holds no records, and a device (/dev/urandom,
+// /dev/zero) is never done. A FIFO or a pipe is read once to its end.
+bool suite_file_refused(const std::string &name);
 // Reads a "bm" or "am" operand in the position: SAN first, coordinate
 // notation failing that, where a piece of the side to move must stand on
 // the origin (the move itself may be illegal: it then matches no engine
