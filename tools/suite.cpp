@@ -8,12 +8,15 @@
 // suite of one line and hands back the "log.testsuite" (and "log.info")
 // lines the runner wrote. The parent appends to "log.testsuite" in the
 // working directory what one serial run of the whole file writes: the
-// header, each record's verdict in file order, and the summary. The
-// position's lines for "log.info" follow the same order. While it runs, a
-// progress line on standard error is updated in place (on a terminal;
-// otherwise one plain line at the end). An interrupt (Ctrl-C) or SIGTERM
-// stops the workers; the verdicts of the positions finished and their
-// summary are still written.
+// header, each record's verdict in file order, and the summary, in one
+// piece when the run ends, so that runs side by side never interleave. A
+// log that cannot take it fails the run, which then keeps its log in the
+// scratch directory and says where. The position's lines for "log.info"
+// follow the same order as they come. While it runs, a progress line on
+// standard error is updated in place (on a terminal; otherwise one plain
+// line at the end). An interrupt (Ctrl-C), SIGTERM or SIGHUP (a closed
+// terminal) stops the workers; the verdicts of the positions finished and
+// their summary are still written.
 //
 // suitemerge reads the "log.testsuite" runs of the parts of a suite, in the
 // order given (a file may hold several runs, taken in order), and appends
@@ -54,6 +57,9 @@ namespace fs = std::filesystem;
 
 // The console's default depth limit: the clock ends the search.
 constexpr int SUITE_DEPTH = 40;
+
+// The log that holds a run's result.
+const char *const SUITE_LOG = "log.testsuite";
 
 const char *const SUMMARY_MARK = "\nSummary:\n--------\n";
 const char *const CLOSING_LINE = "---------------------------------------------\n\n\n";
@@ -167,7 +173,7 @@ std::string clock_text(double seconds) {
   return text;
 }
 
-// Set by SIGINT and SIGTERM.
+// Set by SIGINT, SIGTERM and SIGHUP.
 volatile sig_atomic_t interrupted = 0;
 
 void on_interrupt(int) { interrupted = 1; }
@@ -185,7 +191,9 @@ struct worker {
 // task pipe closes.
 [[noreturn]] void worker_main(int task_fd, int result_fd, const std::string &dir,
                               const std::vector<std::string> &records, int thinking_ms) {
+  // The parent stops its workers; a closed terminal is its to handle.
   std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGPIPE, SIG_DFL);
   if (chdir(dir.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
@@ -224,6 +232,7 @@ struct suite_runner {
   std::vector<int> state;  // PENDING, DONE or LOST for each record
   std::vector<suite_run> results;
   std::vector<std::string> info;  // each record's lines for "log.info"
+  std::string log;                // the run's text for "log.testsuite" so far
   std::vector<worker> workers;
   std::string base_dir;  // the workers' directories are in here
   size_t next = 0;       // the next record to hand out
@@ -297,7 +306,7 @@ void give_task(suite_runner *r, worker *w) {
 void write_finished_prefix(suite_runner *r) {
   while (r->written < r->records.size() && r->state[r->written] != PENDING) {
     if (r->state[r->written] == DONE) {
-      testsuitelog(r->results[r->written].verdicts.c_str());
+      r->log += r->results[r->written].verdicts;
       info_lines(r->info[r->written]);
     }
     r->written++;
@@ -398,21 +407,19 @@ int run_suite(suite_runner *r) {
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvalis-suite.XXXXXX";
   std::vector<char> dir(pattern.begin(), pattern.end());
   dir.push_back('\0');
-  if (!r->records.empty()) {
-    if (mkdtemp(dir.data()) == nullptr) {
-      std::perror("korvalis-tool suite: mkdtemp");
-      return 1;
-    }
-    r->base_dir = dir.data();
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("korvalis-tool suite: mkdtemp");
+    return 1;
   }
-  std::string header = "Testsuite: " + r->name + "\n";
-  testsuitelog(header.c_str());
+  r->base_dir = dir.data();
+  r->log = "Testsuite: " + r->name + "\n";
 
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
   r->workers.resize(static_cast<size_t>(std::min<size_t>(r->jobs, r->records.size())));
@@ -471,7 +478,7 @@ int run_suite(suite_runner *r) {
   // summary of all finished ones.
   for (size_t i = r->written; i < r->records.size(); i++)
     if (r->state[i] == DONE) {
-      testsuitelog(r->results[i].verdicts.c_str());
+      r->log += r->results[i].verdicts;
       info_lines(r->info[i]);
     }
   suite_run sum;
@@ -482,13 +489,28 @@ int run_suite(suite_runner *r) {
       sum.unsolved += r->results[i].unsolved;
       sum.parse_errors += r->results[i].parse_errors;
     }
-  write_testsuite_summary(sum.positions, sum.solved, sum.unsolved, sum.parse_errors);
+  r->log += testsuite_summary(sum.positions, sum.solved, sum.unsolved, sum.parse_errors);
   show_progress(r, true);
 
-  if (!r->base_dir.empty()) {
-    std::error_code ignored;
-    fs::remove_all(r->base_dir, ignored);
+  std::string error;
+  std::error_code ignored;
+  if (!append_log_whole(SUITE_LOG, r->log, &error)) {
+    // Hours of searching are not thrown away: the run's log stays in the
+    // scratch directory, whose workers' folders go.
+    for (const worker &w : r->workers) fs::remove_all(w.dir, ignored);
+    const std::string kept = r->base_dir + "/" + SUITE_LOG;
+    std::ofstream out(kept, std::ios::binary);
+    out << r->log;
+    out.close();
+    if (out)
+      std::fprintf(stderr, "korvalis-tool suite: could not write %s (%s); this run's log is in %s\n", SUITE_LOG,
+                   error.c_str(), kept.c_str());
+    else
+      std::fprintf(stderr, "korvalis-tool suite: could not write %s (%s); this run's verdicts are lost\n",
+                   SUITE_LOG, error.c_str());
+    return 1;
   }
+  fs::remove_all(r->base_dir, ignored);
   if (r->stopping) return 130;
   return r->failed ? 1 : 0;
 }
@@ -542,13 +564,22 @@ int tool_suite(int argc, char **argv) {
   if (!suite_file_refused(file)) text = read_whole(file, &ok);
   if (!ok) {
     // What a serial run writes for a file it cannot open.
-    std::string header = std::string("Testsuite: ") + file + "\n";
-    testsuitelog(header.c_str());
-    testsuitelog("File could not be opened.\n");
-    write_testsuite_summary(0, 0, 0, 0);
+    std::string error;
+    if (!append_log_whole(SUITE_LOG,
+                          std::string("Testsuite: ") + file + "\nFile could not be opened.\n" +
+                              testsuite_summary(0, 0, 0, 0),
+                          &error))
+      std::fprintf(stderr, "korvalis-tool suite: could not write %s (%s)\n", SUITE_LOG, error.c_str());
     std::fprintf(stderr, "korvalis-tool suite: cannot open %s\n", file);
     return 1;
   }
+  // A run whose result has nowhere to go is not started.
+  const int log = open_log_file(SUITE_LOG);
+  if (log < 0) {
+    std::fprintf(stderr, "korvalis-tool suite: cannot write %s (%s)\n", SUITE_LOG, std::strerror(errno));
+    return 1;
+  }
+  close(log);
   std::vector<int> lines;
   std::vector<std::string> records = suite_records(text, &lines);
   suite_runner runner;
@@ -590,9 +621,13 @@ int tool_suitemerge(int argc, char **argv) {
       sum.parse_errors += run.parse_errors;
     }
   }
-  std::string header = std::string("Testsuite: ") + argv[1] + "\n";
-  testsuitelog(header.c_str());
-  testsuitelog(verdicts.c_str());
-  write_testsuite_summary(sum.positions, sum.solved, sum.unsolved, sum.parse_errors);
+  std::string error;
+  if (!append_log_whole(SUITE_LOG,
+                        std::string("Testsuite: ") + argv[1] + "\n" + verdicts +
+                            testsuite_summary(sum.positions, sum.solved, sum.unsolved, sum.parse_errors),
+                        &error)) {
+    std::fprintf(stderr, "korvalis-tool suitemerge: could not write %s (%s)\n", SUITE_LOG, error.c_str());
+    return 1;
+  }
   return 0;
 }

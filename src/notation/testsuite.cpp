@@ -44,7 +44,7 @@ struct suite_counts {
 
 // The summary that ends a run, in the suite log.
 void write_summary(const suite_counts &n) {
-  write_testsuite_summary(n.positions, n.solved, n.unsolved, n.parse_errors);
+  testsuitelog(testsuite_summary(n.positions, n.solved, n.unsolved, n.parse_errors).c_str());
 }
 
 bool same_move(const move &a, const move &b) {
@@ -171,14 +171,13 @@ bool read_suite_move(const std::string &operand, const board *b, move *m) {
   return str2move(text.data(), b, m) && m->piece >= PAWN;
 }
 
-// The counts of a run and the closing line, in the suite log.
-void write_testsuite_summary(int positions, int solved, int unsolved, int parse_errors) {
-  testsuitelog("\nSummary:\n--------\n");
-  suitelogf("Total positions: %d\n", positions);
-  suitelogf("Solved positions: %d\n", solved);
-  suitelogf("Unsolved positions: %d\n", unsolved);
-  if (parse_errors != 0) suitelogf("Parse errors: %d\n", parse_errors);
-  testsuitelog("---------------------------------------------\n\n\n");
+std::string testsuite_summary(int positions, int solved, int unsolved, int parse_errors) {
+  std::string text = "\nSummary:\n--------\n";
+  text += "Total positions: " + std::to_string(positions) + "\n";
+  text += "Solved positions: " + std::to_string(solved) + "\n";
+  text += "Unsolved positions: " + std::to_string(unsolved) + "\n";
+  if (parse_errors != 0) text += "Parse errors: " + std::to_string(parse_errors) + "\n";
+  return text + "---------------------------------------------\n\n\n";
 }
 
 void testsuite(board *b, const char *line, int depth) {

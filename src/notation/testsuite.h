@@ -11,8 +11,8 @@ void testsuite(board *b, const char *line, int depth);
 // Thinking time per position of a test-suite run in ms (10 s); the
 // developer tool's parallel runner sets it for shorter runs.
 extern int testsuite_thinking_time;
-// Writes a run's summary and its closing line to "log.testsuite".
-void write_testsuite_summary(int positions, int solved, int unsolved, int parse_errors);
+// The summary that ends a run in "log.testsuite", its closing line included.
+std::string testsuite_summary(int positions, int solved, int unsolved, int parse_errors);
 // The runner's reading rules, shared with the tools that check a suite.
 // A line read from a suite file (its line end included, when it had one)
 // is a record when it holds more than five characters, a line end of CR LF

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# korvalis-tool suite stopped by an interrupt (as Ctrl-C sends it): the
-# workers end at once, and log.testsuite still gets the verdicts of the
-# positions finished and their summary; no worker and no scratch directory
-# is left behind.
+# korvalis-tool suite stopped by an interrupt (as Ctrl-C sends it) or a
+# hangup (a closed terminal or ssh session): the workers end at once, and
+# log.testsuite still gets the verdicts of the positions finished and their
+# summary; no worker and no scratch directory is left behind.
 #
 #   suite_interrupt.sh KORVALIS_TOOL
 set -u
@@ -21,34 +21,39 @@ for i in 1 2 3 4 5 6 7 8; do
   echo "4k3/5p2/8/8/8/5Q2/8/4K3 w - - am Qxf7+; id \"p$i\";"
 done > suite.epd
 
-TMPDIR=$tmp/scratch "$tool" suite suite.epd -j 2 -t 5 2> err &
-pid=$!
-# Interrupt once the first two verdicts are in.
-for _ in $(seq 300); do
-  done_now=$(grep -c ': Solved\.$\|: Unsolved\.$' log.testsuite 2>/dev/null)
-  [ "${done_now:-0}" -ge 2 ] && break
-  sleep 0.1
-done
-start=$(date +%s%N)
-kill -INT $pid
-wait $pid
-status=$?
-took=$(( ($(date +%s%N) - start) / 1000000 ))
+for signal in INT HUP; do
+  rm -f log.testsuite err
+  TMPDIR=$tmp/scratch "$tool" suite suite.epd -j 2 -t 5 2> err &
+  pid=$!
+  # Stop it once the first two verdicts are in: the log gets the run only at
+  # its end, but both workers searching a later record means that two are
+  # done.
+  for _ in $(seq 300); do
+    later=$(cat "$tmp"/scratch/*/w*/record.epd 2>/dev/null | grep -c '"p[3-8]"')
+    [ "${later:-0}" -ge 2 ] && break
+    sleep 0.1
+  done
+  start=$(date +%s%N)
+  kill -$signal $pid
+  wait $pid
+  status=$?
+  took=$(( ($(date +%s%N) - start) / 1000000 ))
 
-[ $status -eq 130 ] || fail "exit status $status, expected 130"
-# Well before the next two positions would have finished.
-[ $took -lt 4000 ] || fail "it took $took ms to stop"
-verdicts=$(grep -c '^p[0-9]: ' log.testsuite)
-total=$(sed -n 's/^Total positions: //p' log.testsuite)
-[ "$(head -n 1 log.testsuite)" = "Testsuite: suite.epd" ] || fail "no header"
-[ -n "$total" ] && [ "$total" -eq "$verdicts" ] || fail "summary total '$total' for $verdicts verdicts"
-[ "$verdicts" -ge 2 ] && [ "$verdicts" -lt 8 ] || fail "$verdicts verdicts"
-tail -n 3 log.testsuite | head -n 1 | grep -qx -- '-\{45\}' || fail "no closing line"
-grep -q '(interrupted)$' err || fail "no interrupted note on standard error"
-[ -z "$(ls "$tmp/scratch")" ] || fail "scratch directories left: $(ls "$tmp/scratch")"
-# A worker would still be working in its (deleted) directory.
-for cwd in /proc/[0-9]*/cwd; do
-  case $(readlink "$cwd" 2>/dev/null) in "$tmp"/scratch/*) fail "a worker is still running: $cwd" ;; esac
+  [ $status -eq 130 ] || fail "$signal: exit status $status, expected 130"
+  # Well before the next two positions would have finished.
+  [ $took -lt 4000 ] || fail "$signal: it took $took ms to stop"
+  verdicts=$(grep -c '^p[0-9]: ' log.testsuite)
+  total=$(sed -n 's/^Total positions: //p' log.testsuite)
+  [ "$(head -n 1 log.testsuite)" = "Testsuite: suite.epd" ] || fail "$signal: no header"
+  [ -n "$total" ] && [ "$total" -eq "$verdicts" ] || fail "$signal: summary total '$total' for $verdicts verdicts"
+  [ "$verdicts" -ge 2 ] && [ "$verdicts" -lt 8 ] || fail "$signal: $verdicts verdicts"
+  tail -n 3 log.testsuite | head -n 1 | grep -qx -- '-\{45\}' || fail "$signal: no closing line"
+  grep -q '(interrupted)$' err || fail "$signal: no interrupted note on standard error"
+  [ -z "$(ls "$tmp/scratch")" ] || fail "$signal: scratch directories left: $(ls "$tmp/scratch")"
+  # A worker would still be working in its (deleted) directory.
+  for cwd in /proc/[0-9]*/cwd; do
+    case $(readlink "$cwd" 2>/dev/null) in "$tmp"/scratch/*) fail "$signal: a worker is still running: $cwd" ;; esac
+  done
 done
-[ $failed -eq 0 ] && echo "PASS: interrupted after $verdicts verdicts, stopped in $took ms"
+[ $failed -eq 0 ] && echo "PASS: interrupted and hung up"
 exit $failed
