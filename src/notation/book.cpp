@@ -2,10 +2,14 @@
 // consecutive four-character coordinate moves (e2e4e7e5g1f3...). The engine
 // plays the next move of a line, chosen at random among the lines that
 // begin with the moves of the game so far.
-#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,6 +41,29 @@ void set_installed_book() {
 // read to their end and passed over.
 static constexpr size_t MAX_BOOK_ENTRY = 199;
 
+// The book as last read: the game reads it once and asks the copy. The
+// file's identity tells a changed file from the one read.
+struct book_copy {
+  bool valid = false;
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  // The entries read, in file order, each kept up to one character beyond
+  // the line buffer (too long to fit any game).
+  std::vector<std::string> entries;
+};
+
+// The book read for the current game; forgotten at each set-up.
+static book_copy book_read;
+
+static bool same_file(const book_copy &copy, const char *name, const struct stat &st) {
+  return copy.valid && copy.name == name && copy.device == st.st_dev && copy.inode == st.st_ino &&
+         copy.size == st.st_size && copy.modified.tv_sec == st.st_mtim.tv_sec &&
+         copy.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // The set of two squares (the same square twice gives one).
 static constexpr uint64_t two_squares(int a, int b) { return (1ULL << a) | (1ULL << b); }
 
@@ -53,6 +80,8 @@ void set_book_game_start(const board *b) {
     for (int p = PAWN; p <= KING && same; p++)
       if (b->pieces[c][p] != start_pieces[c][p]) same = 0;
   book_game_from_start = same;
+  // A new game reads the book afresh.
+  book_read.valid = false;
 }
 
 // Whether the entry continues the game held in the history.
@@ -67,32 +96,63 @@ static bool entry_fits(const std::string &entry, int move_number) {
   return true;
 }
 
-// Opens the book for reading. Only a regular file is a book: a directory
-// holds no entries, a FIFO would block the engine at its move and a device
-// such as /dev/zero never ends.
-static bool open_book(const char *name, std::ifstream *file) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(name, ignored)) return false;
-  file->open(name);
-  return file->is_open();
+// Splits the text into its white-space-delimited entries, at most
+// BOOK_ENTRIES of them. An entry longer than the line buffer is kept only up
+// to one character beyond it. White space is that of the C locale (blank,
+// tab, line feed, vertical tab, form feed, carriage return), so a carriage
+// return is white space like the line feed after it.
+static bool white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+static void split_entries(const std::string &text, std::vector<std::string> *entries) {
+  entries->clear();
+  size_t i = 0;
+  while (entries->size() < static_cast<size_t>(BOOK_ENTRIES)) {
+    while (i < text.size() && white_space(text[i])) i++;
+    if (i == text.size()) return;
+    const size_t start = i;
+    while (i < text.size() && !white_space(text[i])) i++;
+    entries->push_back(text.substr(start, std::min(i - start, MAX_BOOK_ENTRY + 1)));
+  }
 }
 
-// Reads the next white-space-delimited entry; false at the end of the file.
-// An entry longer than the line buffer is read to its end but kept only up
-// to one character beyond the buffer, too long to fit any game, so the
-// memory used stays the same whatever the file holds. A carriage return is
-// white space like the line feed after it.
-static bool read_entry(std::istream &in, std::string *entry) {
-  using traits = std::istream::traits_type;
-  std::streambuf *buf = in.rdbuf();
-  entry->clear();
-  traits::int_type c = buf->sbumpc();
-  while (!traits::eq_int_type(c, traits::eof()) && std::isspace(c)) c = buf->sbumpc();
-  if (traits::eq_int_type(c, traits::eof())) return false;
-  do {
-    if (entry->size() <= MAX_BOOK_ENTRY) entry->push_back(traits::to_char_type(c));
-    c = buf->sbumpc();
-  } while (!traits::eq_int_type(c, traits::eof()) && !std::isspace(c));
+// The entries of the book file name, read unless the copy already holds
+// that file as it is. Only a regular file of at most MAX_BOOK_BYTES is a
+// book: a directory holds no entries, a FIFO would block the engine at its
+// move, a device such as /dev/zero never ends, and a file far larger than
+// any book would cost its whole length at the first look-up. false for
+// those and for a file that cannot be read.
+static bool read_book(const char *name, book_copy *copy) {
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_BOOK_BYTES) return false;
+  if (same_file(*copy, name, st)) return true;
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // What was opened is looked at again: the name may have changed hands.
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MAX_BOOK_BYTES;
+  if (ok) {
+    // A file that grows while it is read is read only up to the bound.
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (got > static_cast<size_t>(MAX_BOOK_BYTES)) ok = false;
+    }
+    text.resize(got);
+  }
+  close(fd);
+  if (!ok) return false;
+  split_entries(text, &copy->entries);
+  copy->valid = true;
+  copy->name = name;
+  copy->device = st.st_dev;
+  copy->inode = st.st_ino;
+  copy->size = st.st_size;
+  copy->modified = st.st_mtim;
   return true;
 }
 
@@ -105,11 +165,11 @@ int bookmove(int *use_book, const board *b, move *m) {
     return 0;
   }
 
-  // Step 1: open the book, the working directory's or failing that the
-  // installed one.
-  std::ifstream file;
-  if (!open_book("openings.bok", &file) &&
-      (installed_book.empty() || !open_book(installed_book.c_str(), &file))) {
+  // Step 1: the book, the working directory's or failing that the
+  // installed one; read once a game.
+  if (!read_book("openings.bok", &book_read) &&
+      (installed_book.empty() || !read_book(installed_book.c_str(), &book_read))) {
+    book_read.valid = false;
     infolog("Could not open book file.");
     std::fprintf(stderr, "Could not open book file.\n");
     *use_book = 0;
@@ -118,11 +178,9 @@ int bookmove(int *use_book, const board *b, move *m) {
 
   // Steps 2 and 3: the entries that continue the game, in file order. Only
   // entries actually read take part.
-  std::vector<std::string> fitting;
-  std::string entry;
-  for (int i = 0; i < BOOK_ENTRIES && read_entry(file, &entry); i++)
-    if (entry_fits(entry, b->move_number)) fitting.push_back(entry);
-  file.close();
+  std::vector<const std::string *> fitting;
+  for (const std::string &entry : book_read.entries)
+    if (entry_fits(entry, b->move_number)) fitting.push_back(&entry);
 
   // Step 4: with no fitting entry the book is done.
   if (fitting.empty()) {
@@ -132,7 +190,7 @@ int bookmove(int *use_book, const board *b, move *m) {
 
   // Step 5: lines that continue the same way are chosen in proportion to how
   // often they occur.
-  const std::string &chosen = fitting[get_random_number(static_cast<int>(fitting.size()) - 1)];
+  const std::string &chosen = *fitting[get_random_number(static_cast<int>(fitting.size()) - 1)];
 
   // Step 6: the next move of the chosen line, played only if it is a legal
   // move here.

@@ -20,10 +20,17 @@ void set_installed_book();
 
 // Number of entries the book holds.
 constexpr int BOOK_ENTRIES = 3144;
+// The largest book file read, in bytes (4 MiB): 3144 entries of the longest
+// kind with their line ends take 628,800 bytes, the shipped book 141,056.
+// A larger file is reported as a book that could not be opened, so that no
+// look-up costs more than reading this much once.
+constexpr long long MAX_BOOK_BYTES = 4LL << 20;
 
 // 1 while the current game began at the start position; the book answers
 // only then. The command loop calls set_book_game_start after every set-up
-// ("new", start-up, "setboard"); a test-suite run clears the flag.
+// ("new", start-up, "setboard"), which also makes the next look-up read the
+// book afresh (a game reads it once, or again when the file changes); a
+// test-suite run clears the flag.
 extern int book_game_from_start;
 // Sets book_game_from_start: 1 exactly when *b is the start position with
 // no move played (move_number 0).

@@ -235,10 +235,10 @@ TEST_F(Book, OnlyARegularFileIsABook) {
   fs::remove_all("openings.bok");
 }
 
-// A run of bytes without white space, however long, costs the book no
-// memory: the entry is read to its end and passed over.
+// A run of bytes without white space as long as the largest book file read
+// costs the book no more memory than the file: the entry is passed over.
 TEST_F(Book, AnEntryOfAnyLengthIsPassedOverInBoundedMemory) {
-  constexpr long long LONG_ENTRY = 32LL << 20;
+  constexpr long long LONG_ENTRY = MAX_BOOK_BYTES - 100;
   {
     std::ofstream out("openings.bok", std::ios::binary);
     out << "d2d4d7d5\r\n";
@@ -256,9 +256,55 @@ TEST_F(Book, AnEntryOfAnyLengthIsPassedOverInBoundedMemory) {
   getrusage(RUSAGE_SELF, &after);
   EXPECT_EQ(refusals, 0);
   EXPECT_TRUE(seen.count("d2d4") == 1 || seen.count("e2e4") == 1);
-  // The peak memory of the process (in kilobytes) grew by far less than the
-  // entry's size.
+  // The peak memory of the process (in kilobytes) grew by far less than
+  // four times the file's size.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10);
+}
+
+// A file larger than any book (a 2 GB file of zero bytes cost 22 s at the
+// first move) is refused as a book that could not be opened; a file of
+// exactly the bound is still read.
+TEST_F(Book, AFileFarLargerThanAnyBookIsRefused) {
+  for (const long long size : {MAX_BOOK_BYTES, MAX_BOOK_BYTES + 1, 2LL << 30}) {
+    SCOPED_TRACE(size);
+    write_book({"e2e4e7e5"});
+    fs::resize_file("openings.bok", static_cast<uintmax_t>(size));
+    std::remove("log.info");
+    board b = game_after({});
+    int use_book = 1;
+    move m{};
+    testing::internal::CaptureStderr();
+    const int result = bookmove(&use_book, &b, &m);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (size <= MAX_BOOK_BYTES) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(use_book, 0);
+      EXPECT_EQ(err, "Could not open book file.\n");
+      EXPECT_EQ(read_file("log.info"), "Could not open book file.\n");
+    }
+  }
+}
+
+// The game reads the book once and asks its copy; a book that changes in
+// the middle of a game, and the book of the next game, are read again.
+TEST_F(Book, TheCopyReadFollowsTheFile) {
+  write_book({"e2e4e7e5"});
+  board b = game_after({});
+  int refusals = 0;
+  EXPECT_EQ(keys(ask(b, 5, &refusals)), (std::set<std::string>{"e2e4"}));
+  write_book({"d2d4d7d5", "d2d4g8f6"});
+  EXPECT_EQ(keys(ask(b, 5, &refusals)), (std::set<std::string>{"d2d4"}));
+  // Same size, other moves: the next game's set-up reads it again.
+  write_book({"c2c4e7e5", "c2c4g8f6"});
+  EXPECT_EQ(keys(ask(game_after({}), 5, &refusals)), (std::set<std::string>{"c2c4"}));
+  // No book any more.
+  std::remove("openings.bok");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ask(b, 1, &refusals).size(), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open book file.\n");
 }
 
 // An entry the book cannot play gives no move; the engine searches.
