@@ -151,13 +151,13 @@ void protocol_command(loop_state &s, const std::string &line) {
   } else if (prefix(line, "name")) {
     const char *p = argument(line, 4);
     std::string name = read_word(&p);
-    if (!name.empty()) infolog(("Opponent's name: " + name).c_str());
+    if (!name.empty()) infolog(("Opponent's name: " + shown_text(name)).c_str());
   } else if (prefix(line, "rating")) {
     const char *p = argument(line, 6);
     std::string own = read_word(&p);
     std::string opponent = read_word(&p);
-    if (!own.empty()) infolog(("Own rating: " + own).c_str());
-    if (!opponent.empty()) infolog(("Opponent rating: " + opponent).c_str());
+    if (!own.empty()) infolog(("Own rating: " + shown_text(own)).c_str());
+    if (!opponent.empty()) infolog(("Opponent rating: " + shown_text(opponent)).c_str());
   } else if (prefix(line, "time")) {
     int ms = 0;
     if (read_clock(line, 4, &ms)) set_search_limits(search_limits{.own_time = ms});

@@ -57,6 +57,9 @@ struct uci_session {
   bool unbounded = false;
   // Set when "stop" ended the running search.
   bool stop_received = false;
+  // Set when a "position" command was refused, until one is accepted: the
+  // GUI's position is not the one on the board, so "go" has no move.
+  bool position_refused = false;
 };
 
 // The one UCI session of the run.
@@ -163,10 +166,10 @@ int uci_input_check() {
     const std::vector<std::string> words = words_of(line);
     const std::string command = words.empty() ? "" : words[0];
     if (command == "isready") {
-      infolog(line.c_str());
+      infolog(shown_text(line).c_str());
       std::printf("readyok\n");
     } else if (command == "stop") {
-      infolog(line.c_str());
+      infolog(shown_text(line).c_str());
       uci.stop_received = true;
       return INPUT_MOVE_NOW;
     } else if (command == "quit") {
@@ -208,8 +211,9 @@ void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_
   for (size_t i = first; i < words.size(); i++) {
     move m{};
     if (!str2move(words[i].c_str(), b, &m) || !legal_move(m, b)) {
-      std::printf("info string illegal move: %s\n", words[i].c_str());
-      infolog(("Illegal move: " + words[i]).c_str());
+      const std::string shown = shown_text(words[i]);
+      std::printf("info string illegal move: %s\n", shown.c_str());
+      infolog(("Illegal move: " + shown).c_str());
       break;
     }
     make_game_move(b, m);
@@ -218,9 +222,12 @@ void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_
 }
 
 // "position startpos [moves ...]" and "position fen FEN [moves ...]". A
-// list that continues the last one makes only the new moves.
+// list that continues the last one makes only the new moves. A refused
+// command leaves the board as it was and "go" without a move until a
+// position is accepted.
 void uci_position(loop_state &s, const std::vector<std::string> &words) {
   settle_open_go();
+  uci.position_refused = true;
   size_t i = 1;
   std::string base;
   std::string fen;
@@ -244,7 +251,7 @@ void uci_position(loop_state &s, const std::vector<std::string> &words) {
     return;
   }
   if (i < words.size() && words[i] != "moves") {
-    std::printf("info string unexpected word in position: %s\n", words[i].c_str());
+    std::printf("info string unexpected word in position: %s\n", shown_text(words[i]).c_str());
     return;
   }
   const size_t first_move = i + 1;
@@ -256,15 +263,17 @@ void uci_position(loop_state &s, const std::vector<std::string> &words) {
   for (size_t k = 0; continues && k < uci.moves.size(); k++)
     continues = words[first_move + k] == uci.moves[k];
   if (continues) {
+    uci.position_refused = false;
     make_game_moves(s, words, first_move + uci.moves.size());
     return;
   }
 
   // A new game: set up the start, then every move.
   if (!set_position(s, fen.c_str())) {
-    std::printf("info string illegal position: %s\n", fen.c_str());
+    std::printf("info string illegal position: %s\n", shown_text(fen).c_str());
     return;
   }
+  uci.position_refused = false;
   s.use_book = 1;
   uci.base = base;
   uci.moves.clear();
@@ -360,7 +369,9 @@ void run_search(loop_state &s, const go_limits &g) {
   move m{};
   bool found = false;
   bool from_book = false;
-  if (has_legal_move(b)) {
+  if (uci.position_refused) {
+    std::printf("info string no move: the last position command was refused\n");
+  } else if (has_legal_move(b)) {
     // The book answers games, not analysis.
     if (uci.own_book && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
     if (!from_book && !search_move(b, limits, &m)) {
@@ -429,7 +440,7 @@ void uci_setoption(const std::vector<std::string> &words) {
   if (i < words.size()) i++;
   for (; i < words.size(); i++) value += (value.empty() ? "" : " ") + words[i];
   if (lower_case(name) != "ownbook") {
-    std::printf("info string unknown option: %s\n", name.c_str());
+    std::printf("info string unknown option: %s\n", shown_text(name).c_str());
     return;
   }
   const std::string v = lower_case(value);
@@ -438,7 +449,7 @@ void uci_setoption(const std::vector<std::string> &words) {
   else if (v == "false")
     uci.own_book = 0;
   else
-    std::printf("info string OwnBook takes true or false, not: %s\n", value.c_str());
+    std::printf("info string OwnBook takes true or false, not: %s\n", shown_text(value).c_str());
 }
 
 // "ucinewgame": the game state, the clocks and the tables as "new" leaves
@@ -468,7 +479,7 @@ void start_uci() {
 }
 
 void uci_command(loop_state &s, const std::string &line) {
-  infolog(line.c_str());
+  infolog(shown_text(line).c_str());
   const std::vector<std::string> words = words_of(line);
   if (words.empty()) return;
   const std::string &command = words[0];
@@ -493,6 +504,6 @@ void uci_command(loop_state &s, const std::string &line) {
   } else if (command == "debug" || command == "register") {
     // Nothing to switch, nothing to register.
   } else {
-    std::printf("info string unknown command: %s\n", line.c_str());
+    std::printf("info string unknown command: %s\n", shown_text(line).c_str());
   }
 }
