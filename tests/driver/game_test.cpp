@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -163,19 +166,38 @@ TEST(LogTest, AFileThatCannotBeOpenedIsReportedAndTheLineDropped) {
 
 TEST(LogTest, AWriteToAFullDiskIsReportedAndTheProgramCarriesOn) {
   own_directory directory;
-  for (const char *name : {"log.info", "log.result", "log.testsuite"})
-    ASSERT_EQ(symlink("/dev/full", name), 0) << name;
-  testing::internal::CaptureStderr();
-  infolog("lost");
-  resultlog(CHECKMATE, WHITE, HUMAN, ENGINE);
-  testsuitelog("lost\n");
-  // A line longer than the stream's buffer fails at the write itself.
-  testsuitelog(std::string(100000, 'x').c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  // A child whose file size limit is 0 finds every log full, as on a full
+  // disk; its standard error goes to a pipe, which no limit touches.
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(err[1], STDERR_FILENO);
+    close(err[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+    infolog("lost");
+    resultlog(CHECKMATE, WHITE, HUMAN, ENGINE);
+    testsuitelog("lost\n");
+    // A line longer than the stream's buffer fails at the write itself.
+    testsuitelog(std::string(100000, 'x').c_str());
+    _exit(0);
+  }
+  close(err[1]);
+  std::string reported;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(err[0], buffer, sizeof buffer)) > 0) reported.append(buffer, static_cast<size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(reported,
             "Could not write log.info\nCould not write log.result\n"
             "Could not write log.testsuite\nCould not write log.testsuite\n");
   // With the disk back the next line is written as usual.
-  std::remove("log.info");
   testing::internal::CaptureStderr();
   infolog("kept");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
