@@ -56,11 +56,6 @@ std::string read_word(const char **p) {
   return std::string(s, e);
 }
 
-std::string shown_text(const std::string &text) {
-  if (text.size() <= SHOWN_TEXT_LENGTH) return text;
-  return text.substr(0, SHOWN_TEXT_LENGTH) + "...";
-}
-
 bool set_position(loop_state &s, const char *fen) {
   // A refused FEN leaves the game as it was, its book flag and its end
   // included.

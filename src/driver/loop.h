@@ -48,12 +48,7 @@ long long clamp(long long v, long long low, long long high);
 // The first white-space-delimited word from *p on ("%s"), empty if none;
 // *p moves past it.
 std::string read_word(const char **p);
-// How much of a received text is echoed or logged where the reply is the
-// engine's own wording (UCI, the opponent's details): a line of any length
-// is read, but no client fills the screen or the disk with it.
-constexpr size_t SHOWN_TEXT_LENGTH = 200;
-// The text itself, or its first SHOWN_TEXT_LENGTH characters and "...".
-std::string shown_text(const std::string &text);
+
 
 // Sets the position from a FEN and starts the game's history there when
 // the set-up took place (a refused FEN leaves the position and the game as

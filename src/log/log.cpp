@@ -83,6 +83,11 @@ bool append_log_whole(const char *name, const std::string &text, std::string *er
   return false;
 }
 
+std::string shown_text(const std::string &text) {
+  if (text.size() <= SHOWN_TEXT_LENGTH) return text;
+  return text.substr(0, SHOWN_TEXT_LENGTH) + "...";
+}
+
 void infolog(const char *text) { append_log("log.info", "%s\n", text); }
 
 void testsuitelog(const char *text) { append_log("log.testsuite", "%s", text); }

@@ -16,6 +16,14 @@ constexpr int UCI_MODE = 2;
 // loop.
 extern int mode;
 
+// How much of a received text is echoed or logged where the wording is the
+// engine's own (UCI, the opponent's details, a suite record longer than a
+// line of the runner): a line of any length is read, but no client or file
+// fills the screen or the disk with it.
+constexpr size_t SHOWN_TEXT_LENGTH = 200;
+// The text itself, or its first SHOWN_TEXT_LENGTH characters and "...".
+std::string shown_text(const std::string &text);
+
 // Appends text and a line end to "log.info".
 void infolog(const char *text);
 // Appends text as it is to "log.testsuite".

@@ -97,13 +97,20 @@ void judge(const board *b, const epd_operations &ops, const move &engine_move, s
   (best ? n->unsolved : n->solved)++;
 }
 
+// The room of the runner's line buffer: a record up to this long is echoed
+// and logged whole, a longer one cut.
+constexpr size_t SUITE_LINE_LENGTH = 1023;
+
 // One record of the file (step 4).
 void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
   std::unique_ptr<epd_operations> ops = set_epd_board(b, line.c_str());
   if (!ops) {
-    std::printf("EPD entry not parsable (%s).\n", line.c_str());
+    const std::string whole = chomp(line);
+    const std::string text = whole.size() > SUITE_LINE_LENGTH ? shown_text(whole) : whole;
+    // The line end stays inside the parentheses, as read.
+    std::printf("EPD entry not parsable (%s%s).\n", text.c_str(), line.c_str() + whole.size());
     testsuitelog("EPD entry not parsable.\n");
-    infolog(chomp(line).c_str());
+    infolog(text.c_str());
     n->parse_errors++;
     n->positions++;
     return;
