@@ -23,30 +23,84 @@ int game_end_announced = 0;
 
 namespace {
 
-// One position of the game, whether the repetition marks were cleared on
-// reaching it (a set-up, an irreversible move or a change of side), and
-// whether the game's end had been announced once it was reached.
-struct game_position {
-  board position;
-  bool marks_cleared;
+// The game line: the game from its last set-up on, which takebacks walk
+// back and the repetition marks are rebuilt from. Its moves are the
+// entries of historik, so the two cannot disagree; the line keeps only
+// what the moves do not tell. Entry i stands for the position at half-move
+// line_start + i, the current position last.
+struct line_position {
+  // The index in line_anchors of the position itself when no move of the
+  // history leads to it (the set-up, a change of side); -1 when it is the
+  // previous entry's position with historik's move made.
+  int anchor;
+  // The game's end had been announced once the position was reached.
   bool end_announced;
 };
-
-// The positions of the game from its last set-up on, the current one last:
-// takebacks return to them and the repetition marks are rebuilt from them.
-std::vector<game_position> game_line;
+std::vector<line_position> game_line;  // the entries, the current position last
+std::vector<board> line_anchors;       // the positions no move leads to, in line order
+int line_start = 0;                    // the half-move of the first entry
 // Set by a change of side and cleared by every move, set-up or takeback:
 // switching the side back while it is set restores side_change_from.
 bool side_change_pending = false;
-// The current position as it was before the last change of side.
-game_position side_change_from;
+// The current position as it was before the last change of side, and its
+// line entry.
+board side_change_from;
+line_position side_change_entry;
 // The position that change of side produced.
 board side_change_to;
+
+// An irreversible move: it clears the repetition marks of every earlier
+// position.
+bool irreversible(const move &m) { return !(m.type & NORMAL_MOVE) || m.piece == PAWN; }
+
+// Hands the line's positions from entry `from` to its end to visit(i,
+// position), replaying historik's moves from the anchor at or before
+// `from`. False, after the positions that could be made, when the history
+// no longer holds a legal move of the line (it has been written since by
+// something other than the game's moves).
+template <typename Visit>
+bool replay_line(size_t from, Visit visit) {
+  size_t i = from;
+  while (game_line[i].anchor < 0) i--;  // entry 0 always has one
+  board p = line_anchors[static_cast<size_t>(game_line[i].anchor)];
+  for (;;) {
+    if (i >= from) visit(i, p);
+    if (++i == game_line.size()) return true;
+    if (game_line[i].anchor >= 0) {
+      p = line_anchors[static_cast<size_t>(game_line[i].anchor)];
+      continue;
+    }
+    if (historik == nullptr || p.move_number < 0 || p.move_number > hlistsize) return false;
+    const move m = historik[p.move_number];
+    if (!legal_move(m, &p)) return false;
+    board next;
+    p.move_number++;
+    makemove(&p, &next, m, 0);
+    p = next;
+  }
+}
 
 // True when the line ends in the position *b, so that it describes the game
 // that led there.
 bool line_reaches(const board *b) {
-  return !game_line.empty() && same_position(game_line.back().position, *b);
+  if (game_line.empty()) return false;
+  bool reaches = false;
+  const size_t last = game_line.size() - 1;
+  replay_line(last, [&](size_t, const board &p) { reaches = same_position(p, *b); });
+  return reaches;
+}
+
+// The current position of the line, which line_reaches has found whole.
+board line_end() {
+  board end{};
+  replay_line(game_line.size() - 1, [&](size_t, const board &p) { end = p; });
+  return end;
+}
+
+// Whether reaching entry i cleared the repetition marks: a set-up, a
+// change of side or an irreversible move.
+bool marks_cleared(size_t i) {
+  return game_line[i].anchor >= 0 || irreversible(historik[line_start + static_cast<int>(i) - 1]);
 }
 
 // The repetition marks as the moves of the line set them: cleared at the
@@ -54,9 +108,9 @@ bool line_reaches(const board *b) {
 // marked once, in the order of the game.
 void rebuild_marks() {
   size_t first = game_line.size() - 1;
-  while (first > 0 && !game_line[first].marks_cleared) first--;
+  while (first > 0 && !marks_cleared(first)) first--;
   non_reversible_move();
-  for (size_t i = first; i < game_line.size(); i++) new_position_on_board(&game_line[i].position);
+  replay_line(first, [](size_t, const board &p) { new_position_on_board(&p); });
 }
 
 // The game's end has been announced in the position *b; a takeback to an
@@ -80,7 +134,9 @@ bool same_position(const board &a, const board &b) {
 }
 
 void start_game_line(const board *b) {
-  game_line.assign(1, game_position{*b, true, game_end_announced != 0});
+  line_anchors.assign(1, *b);
+  game_line.assign(1, line_position{0, game_end_announced != 0});
+  line_start = b->move_number;
   side_change_pending = false;
 }
 
@@ -89,7 +145,11 @@ int take_back(board *b, int plies) {
   // never past its first position.
   if (plies < 1 || !line_reaches(b) || game_line.size() <= static_cast<size_t>(plies)) return 0;
   game_line.resize(game_line.size() - static_cast<size_t>(plies));
-  *b = game_line.back().position;
+  // The anchors of the entries taken back go with them.
+  size_t last_anchored = game_line.size() - 1;
+  while (game_line[last_anchored].anchor < 0) last_anchored--;
+  line_anchors.resize(static_cast<size_t>(game_line[last_anchored].anchor) + 1);
+  *b = line_end();
   game_end_announced = game_line.back().end_announced;
   side_change_pending = false;
   rebuild_marks();
@@ -124,11 +184,10 @@ void move2history(board *b, const move *m) {
 // marked. The new position joins the game line (which starts over at
 // *before when it did not lead there).
 static void mark_position_after(const board *before, const board *b, const move *m) {
-  bool irreversible = !(m->type & NORMAL_MOVE) || m->piece == PAWN;
-  if (irreversible) non_reversible_move();
+  if (irreversible(*m)) non_reversible_move();
   new_position_on_board(b);
   if (!line_reaches(before)) start_game_line(before);
-  game_line.push_back(game_position{*b, irreversible, game_end_announced != 0});
+  game_line.push_back(line_position{-1, game_end_announced != 0});
   side_change_pending = false;
 }
 
@@ -301,10 +360,11 @@ int set_side_to_move(board *b, int color) {
   // Step 1. Back to the side of the position before the last change, with
   // nothing played or set up since: that position returns exactly as it
   // was, its en-passant square, key and repetition marks included.
-  if (side_change_pending && side_change_from.position.color_to_move == color &&
-      same_position(*b, side_change_to) && line_reaches(b)) {
-    *b = side_change_from.position;
-    game_line.back() = side_change_from;
+  if (side_change_pending && side_change_from.color_to_move == color && same_position(*b, side_change_to) &&
+      line_reaches(b)) {
+    *b = side_change_from;
+    game_line.back() = side_change_entry;
+    line_anchors.pop_back();
     side_change_pending = false;
     rebuild_marks();
     return 1;
@@ -321,10 +381,12 @@ int set_side_to_move(board *b, int color) {
   int count = 0;
   if (generate_moves(&turned, list, &count) == -1) return 0;
   if (!line_reaches(b)) start_game_line(b);
-  side_change_from = game_line.back();
+  side_change_from = *b;
+  side_change_entry = game_line.back();
   side_change_to = turned;
   side_change_pending = true;
-  game_line.back() = game_position{turned, true, game_end_announced != 0};
+  line_anchors.push_back(turned);
+  game_line.back() = line_position{static_cast<int>(line_anchors.size()) - 1, game_end_announced != 0};
   *b = turned;
   non_reversible_move();
   new_position_on_board(b);

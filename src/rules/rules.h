@@ -8,7 +8,8 @@
 #include "board/board.h"
 
 // The game history, owned by the command loop and read by the opening book:
-// room for hlistsize + 1 moves, the move of half-move i at historik[i].
+// room for hlistsize + 1 moves, the move of half-move i at historik[i]. It
+// is the one record of the game's moves: takebacks replay them.
 extern int hlistsize;
 extern move *historik;
 

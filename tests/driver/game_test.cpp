@@ -404,6 +404,51 @@ TEST_F(GameTest, TakeBackRestoresPositionCountsAndMarks) {
   EXPECT_EQ(other.move_number, 0);
 }
 
+// The game line's positions come from the history's moves and the
+// positions no move leads to: a takeback crosses a change of side to the
+// positions before it, and after the change the moves played from the
+// turned position are taken back to it.
+TEST_F(GameTest, TakeBackAcrossAChangeOfSide) {
+  board b = position(START_FEN);
+  start_game_line(&b);
+  int game_started = 0;
+  mode = XBOARD_MODE;
+  std::vector<board> seen{b};
+  for (const char *text : {"e2e4", "e7e5"}) {
+    parsemove(text, &b, &game_started);
+    seen.push_back(b);
+  }
+  ASSERT_EQ(set_side_to_move(&b, BLACK), 1);
+  const board turned = b;
+  for (const char *text : {"g8f6", "g1f3"}) parsemove(text, &b, &game_started);
+  ASSERT_EQ(take_back(&b, 2), 1);
+  EXPECT_TRUE(same_position(b, turned));
+  EXPECT_EQ(get_repetitions(&turned), 1);
+  ASSERT_EQ(take_back(&b, 1), 1);
+  EXPECT_TRUE(same_position(b, seen[1]));
+  ASSERT_EQ(take_back(&b, 1), 1);
+  EXPECT_TRUE(same_position(b, seen[0]));
+  EXPECT_EQ(take_back(&b, 1), 0);
+}
+
+// A history written behind the line's back (here: a move recorded for
+// another board at the same half-move) no longer leads to the current
+// position: the takeback is refused and nothing changes.
+TEST_F(GameTest, TakeBackRefusedWhenTheHistoryNoLongerHoldsTheLine) {
+  board b = position(START_FEN);
+  start_game_line(&b);
+  int game_started = 0;
+  mode = XBOARD_MODE;
+  for (const char *text : {"e2e4", "e7e5", "g1f3"}) parsemove(text, &b, &game_started);
+  board other = position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  ASSERT_EQ(other.move_number, 1);
+  move m = make_move(other, "d7d5");
+  move2history(&other, &m);
+  const board before = b;
+  EXPECT_EQ(take_back(&b, 1), 0);
+  EXPECT_TRUE(same_position(b, before));
+}
+
 TEST_F(GameTest, SideChangeThatWouldLetTheKingBeTakenIsRefused) {
   // Black to move and in check from the rook: White to move could take the king.
   board b = position("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
