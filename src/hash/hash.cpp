@@ -1,10 +1,12 @@
 // The transposition and refutation tables, the open marks of the game's
 // positions, and the start-up of all three hash tables.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +17,11 @@
 hash_entry *transp_table = nullptr;
 hash_entry *ref_table = nullptr;
 pawn_entry *pawn_table = nullptr;
+uint64_t transp_entries = DEFAULT_TRANSP_ENTRIES;
+uint64_t ref_entries = DEFAULT_TRANSP_ENTRIES / 4;
+uint32_t transp_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES - 1);
+uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
+int refuse_table_allocation = 0;
 int hash_probing = 1;
 int abort_search = 0;
 uint8_t sequence = 0;
@@ -23,6 +30,11 @@ uint8_t sequence = 0;
 // that is known: the table's pages stay untouched until the search uses
 // them, and a game move costs no walk over the whole table.
 namespace {
+
+// The smallest and largest transposition tables: a size the Hash option's
+// range gives, and an index that fits the low 32 bits of a key.
+constexpr uint64_t MIN_TRANSP_ENTRIES = uint64_t{1} << 10;
+constexpr uint64_t MAX_TRANSP_ENTRIES = uint64_t{1} << 31;
 
 // Room for the slots marked by the game since the marks were last cleared;
 // beyond it the table is walked.
@@ -42,49 +54,107 @@ void forget_marked_slots() {
   open_search_marks = 0;
 }
 
+inline void remember_game_slot(const hash_entry *e) {
+  if (game_slot_count < GAME_SLOTS_MAX)
+    game_slots[game_slot_count++] = static_cast<uint32_t>(e - transp_table);
+  else
+    game_slot_count = GAME_SLOTS_MAX + 1;
+}
+
 // The walks over the tables visit them in blocks of 512 entries (12 kB) and
 // skip every block none of whose entries has been given a key: such a block
 // is all zero (only a position whose key is 0 could write there unnoticed),
-// holds nothing to invalidate or clear, and its pages need not be read.
+// holds nothing to clear, and its pages need not be read.
 constexpr int BLOCK_SHIFT = 9;
-constexpr int BLOCK_ENTRIES = 1 << BLOCK_SHIFT;
+constexpr uint64_t BLOCK_ENTRIES = uint64_t{1} << BLOCK_SHIFT;
 // One bit per block of transp_table: set once an entry of it got a key.
-uint64_t transp_blocks[TRANSP_TABLE_SIZE / BLOCK_ENTRIES / 64];
+std::vector<uint64_t> transp_blocks;
 // The same for ref_table.
-uint64_t ref_blocks[REF_TABLE_SIZE / BLOCK_ENTRIES / 64];
+std::vector<uint64_t> ref_blocks;
 
-inline void note_keyed(uint64_t *blocks, const hash_entry *table, const hash_entry *e) {
-  const uint32_t block = static_cast<uint32_t>(e - table) >> BLOCK_SHIFT;
+// The words of a block bitmap for a table of entries.
+size_t block_words(uint64_t entries) { return static_cast<size_t>((entries / BLOCK_ENTRIES + 63) / 64); }
+
+inline void note_keyed(std::vector<uint64_t> &blocks, const hash_entry *table, const hash_entry *e) {
+  const uint64_t block = static_cast<uint64_t>(e - table) >> BLOCK_SHIFT;
   blocks[block >> 6] |= uint64_t{1} << (block & 63);
 }
 
 void forget_keyed_blocks() {
-  std::memset(transp_blocks, 0, sizeof transp_blocks);
-  std::memset(ref_blocks, 0, sizeof ref_blocks);
+  std::fill(transp_blocks.begin(), transp_blocks.end(), 0);
+  std::fill(ref_blocks.begin(), ref_blocks.end(), 0);
 }
 
 // Calls visit(entry) for every entry of the blocks that have had a key.
 template <typename Visit>
-void for_keyed_entries(hash_entry *table, const uint64_t *blocks, int words, Visit visit) {
-  for (int w = 0; w < words; w++) {
+void for_keyed_entries(hash_entry *table, const std::vector<uint64_t> &blocks, Visit visit) {
+  for (size_t w = 0; w < blocks.size(); w++) {
     for (uint64_t bits = blocks[w]; bits != 0; bits &= bits - 1) {
-      const int first = ((w << 6) + __builtin_ctzll(bits)) << BLOCK_SHIFT;
-      for (int i = first; i < first + BLOCK_ENTRIES; i++) visit(table[i]);
+      const uint64_t first = ((static_cast<uint64_t>(w) << 6) + static_cast<uint64_t>(__builtin_ctzll(bits)))
+                             << BLOCK_SHIFT;
+      for (uint64_t i = first; i < first + BLOCK_ENTRIES; i++) visit(table[i]);
     }
   }
 }
 
-constexpr int TRANSP_BLOCK_WORDS = static_cast<int>(sizeof transp_blocks / sizeof transp_blocks[0]);
-constexpr int REF_BLOCK_WORDS = static_cast<int>(sizeof ref_blocks / sizeof ref_blocks[0]);
+// The invalidation before a re-search (prepare_research) is not written
+// into the tables at once, which would cost a walk over all of them per
+// failed pass, however large they are. It is kept as a list of windows,
+// and an entry is checked against the windows that came after it was
+// written when it is next read (apply_windows): the same stale marks, at
+// a cost that does not grow with the tables.
+// Windows kept before they are all written into the tables and the count
+// starts again.
+constexpr int WINDOWS_MAX = 65535;
+// Windows given since the tables were last emptied or caught up.
+int windows_count = 0;
+// For an entry that has seen s windows: the windows after them make every
+// value below stale_below[s] stale (their largest lower end) ...
+int stale_below[WINDOWS_MAX + 1];
+// ... and every value above stale_above[s] (their smallest upper end).
+int stale_above[WINDOWS_MAX + 1];
+
+void forget_windows() {
+  windows_count = 0;
+  stale_below[0] = INT_MIN;
+  stale_above[0] = INT_MAX;
+}
+
+// An entry never written (key and status 0) holds no value to invalidate
+// and is left as it is.
+inline bool stale_by_windows(const hash_entry *e) {
+  const int s = e->windows_seen;
+  return s != windows_count && (e->value < stale_below[s] || e->value > stale_above[s]) &&
+         (e->key != 0 || e->status != 0);
+}
+
+// Writes the windows the entry has not seen into its status.
+inline void apply_windows(hash_entry *e) {
+  if (e->windows_seen == windows_count) return;
+  if (stale_by_windows(e)) e->status |= STALE_VALUE;
+  e->windows_seen = static_cast<uint16_t>(windows_count);
+}
+
+// Writes every window into the entries that have had a key and starts the
+// count again.
+void settle_windows() {
+  auto settle = [](hash_entry &e) {
+    apply_windows(&e);
+    e.windows_seen = 0;
+  };
+  for_keyed_entries(ref_table, ref_blocks, settle);
+  for_keyed_entries(transp_table, transp_blocks, settle);
+  forget_windows();
+}
 
 }  // namespace
 
 static inline hash_entry *transp_slot(uint64_t key) {
-  return &transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)];
+  return &transp_table[static_cast<uint32_t>(key) & transp_mask];
 }
 
 static inline hash_entry *ref_slot(uint64_t key) {
-  return &ref_table[static_cast<uint32_t>(key) & (REF_TABLE_SIZE - 1)];
+  return &ref_table[static_cast<uint32_t>(key) & ref_mask];
 }
 
 // Slot 0 of the pawn table answers every position without pawns (pawn key
@@ -114,10 +184,9 @@ struct table_mapping {
   size_t length = 0;
   void *start = nullptr;  // the table: base rounded up to 2 MB
   size_t bytes = 0;       // the table's size
+  bool settled = false;   // on huge pages, or known not to get them
 };
 table_mapping ref_mapping, transp_mapping, pawn_mapping;  // how each of the three tables was obtained
-// Set once use_huge_pages has moved the tables to huge pages.
-bool huge_pages_asked = false;
 
 // A zero-filled mapping of bytes, aligned to 2 MB, on huge pages or not;
 // nullptr when the system has none to give.
@@ -131,24 +200,27 @@ void *map_aligned(size_t bytes, bool huge, table_mapping *m) {
   m->length = length;
   m->start = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
   m->bytes = bytes;
+  m->settled = huge;
   // Without advice the system may give large mappings huge pages unasked.
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
   madvise(m->start, span, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
-#else
-  (void)huge;
 #endif
   return m->start;
 }
 
 void *map_table(size_t count, size_t size, table_mapping *m) {
   *m = table_mapping{};
+  if (refuse_table_allocation) return nullptr;
 #ifdef KORVALIS_CHECKS
   // The checked build keeps the heap, where the address sanitizer watches
   // the tables' bounds.
+  m->settled = true;
   return std::calloc(count, size);
 #endif
   void *table = map_aligned(count * size, false, m);
-  return table != nullptr ? table : std::calloc(count, size);
+  if (table != nullptr) return table;
+  m->settled = true;
+  return std::calloc(count, size);
 }
 
 void unmap_table(void *table, table_mapping *m) {
@@ -159,20 +231,28 @@ void unmap_table(void *table, table_mapping *m) {
   *m = table_mapping{};
 }
 
+// Zero-fills a table in place: a mapped one by handing its pages back to
+// the system, which costs in proportion to the pages in use and leaves
+// them reading as zero.
+void zero_table(void *table, size_t bytes, const table_mapping *m) {
+  if (m->base != nullptr && madvise(m->start, bytes, MADV_DONTNEED) == 0) return;
+  std::memset(table, 0, bytes);
+}
+
 // Moves a mapped table to a fresh mapping on huge pages, copying the pages
 // in use (the rest is zero in both) and returning the old ones. Where the
 // system cannot say which pages are in use or give a new mapping, the table
 // stays where it is.
 template <typename Entry>
 void move_to_huge_pages(Entry **table, table_mapping *m) {
-  if (m->base == nullptr) return;
+  if (m->settled || m->base == nullptr) return;
+  m->settled = true;
   const long page_size = sysconf(_SC_PAGESIZE);
   if (page_size <= 0) return;
   const size_t page = static_cast<size_t>(page_size);
   const size_t pages = (m->bytes + page - 1) / page;
-  // One byte per page of the largest table on 4 kB pages.
-  static unsigned char in_use[TRANSP_TABLE_SIZE * sizeof(hash_entry) / 4096 + 1];
-  if (pages > sizeof in_use || mincore(m->start, pages * page, in_use) != 0) return;
+  std::vector<unsigned char> in_use(pages);
+  if (mincore(m->start, pages * page, in_use.data()) != 0) return;
   table_mapping fresh;
   char *to = static_cast<char *>(map_aligned(m->bytes, true, &fresh));
   if (to == nullptr) return;
@@ -184,11 +264,62 @@ void move_to_huge_pages(Entry **table, table_mapping *m) {
   *table = reinterpret_cast<Entry *>(to);
 }
 
+// The open marks of the game's positions, taken out of the tables before
+// they are emptied or replaced and put back afterwards.
+struct game_mark {
+  uint64_t key;
+  uint8_t mark;
+};
+
+std::vector<game_mark> take_game_marks() {
+  std::vector<game_mark> marks;
+  auto take = [&marks](const hash_entry &e) {
+    if (e.mark == 0) return;
+    for (const game_mark &g : marks)
+      if (g.key == e.key) return;
+    marks.push_back(game_mark{e.key, e.mark});
+  };
+  if (open_search_marks == 0 && game_slot_count <= GAME_SLOTS_MAX) {
+    for (int i = 0; i < game_slot_count; i++) take(transp_table[game_slots[i]]);
+  } else {
+    for_keyed_entries(transp_table, transp_blocks, take);
+  }
+  return marks;
+}
+
+void put_back_game_marks(const std::vector<game_mark> &marks) {
+  forget_marked_slots();
+  for (const game_mark &g : marks) {
+    hash_entry *e = transp_slot(g.key);
+    // Two of the game's positions may share a slot of a smaller table.
+    if (e->mark != 0) {
+      infolog("Already open position in game tree.");
+      continue;
+    }
+    e->key = g.key;
+    e->mark = g.mark;
+    note_keyed(transp_blocks, transp_table, e);
+    remember_game_slot(e);
+  }
+}
+
+// The tables as after start-up at their present size: all three zero, the
+// age stamp and the switch as at start-up, no marks, no windows.
+void wipe_tables() {
+  zero_table(ref_table, ref_entries * sizeof(hash_entry), &ref_mapping);
+  zero_table(transp_table, transp_entries * sizeof(hash_entry), &transp_mapping);
+  zero_table(pawn_table, PAWN_TABLE_SIZE * sizeof(pawn_entry), &pawn_mapping);
+  sequence = 1;
+  hash_probing = 1;
+  forget_marked_slots();
+  forget_keyed_blocks();
+  forget_windows();
+  store_pawnless_record();
+}
+
 }  // namespace
 
 void use_huge_pages() {
-  if (huge_pages_asked) return;
-  huge_pages_asked = true;
   move_to_huge_pages(&ref_table, &ref_mapping);
   move_to_huge_pages(&transp_table, &transp_mapping);
   move_to_huge_pages(&pawn_table, &pawn_mapping);
@@ -197,24 +328,29 @@ void use_huge_pages() {
 void allocate_hashtables() {
   free_hashtables();
   // Step 1: the three tables, zero-filled.
-  ref_table = static_cast<hash_entry *>(map_table(REF_TABLE_SIZE, sizeof(hash_entry), &ref_mapping));
-  transp_table = static_cast<hash_entry *>(map_table(TRANSP_TABLE_SIZE, sizeof(hash_entry), &transp_mapping));
+  transp_entries = DEFAULT_TRANSP_ENTRIES;
+  ref_entries = DEFAULT_TRANSP_ENTRIES / 4;
+  transp_mask = static_cast<uint32_t>(transp_entries - 1);
+  ref_mask = static_cast<uint32_t>(ref_entries - 1);
+  ref_table = static_cast<hash_entry *>(map_table(ref_entries, sizeof(hash_entry), &ref_mapping));
+  transp_table = static_cast<hash_entry *>(map_table(transp_entries, sizeof(hash_entry), &transp_mapping));
   pawn_table = static_cast<pawn_entry *>(map_table(PAWN_TABLE_SIZE, sizeof(pawn_entry), &pawn_mapping));
   if (ref_table == nullptr || transp_table == nullptr || pawn_table == nullptr) {
     std::fprintf(stderr, "Could not allocate the hash tables (%zu kb).\n",
-                 (REF_TABLE_SIZE * sizeof(hash_entry) + TRANSP_TABLE_SIZE * sizeof(hash_entry) +
-                  PAWN_TABLE_SIZE * sizeof(pawn_entry)) / 1024);
+                 static_cast<size_t>((ref_entries + transp_entries) * sizeof(hash_entry) +
+                                     PAWN_TABLE_SIZE * sizeof(pawn_entry)) / 1024);
     free_hashtables();
     std::exit(1);
   }
+  transp_blocks.assign(block_words(transp_entries), 0);
+  ref_blocks.assign(block_words(ref_entries), 0);
   // Steps 2 to 4: sequence 255 followed by clear_hashtable wipes the
   // refutation keys and marks and leaves sequence at 1; every transposition
   // mark is to be 0. On freshly zeroed tables all of that already holds.
   sequence = 1;
   hash_probing = 1;
   forget_marked_slots();
-  forget_keyed_blocks();
-  huge_pages_asked = false;
+  forget_windows();
   store_pawnless_record();
   // Step 5: the keys.
   set_zobrist_keys();
@@ -237,16 +373,61 @@ void free_hashtables() {
   pawn_table = nullptr;
 }
 
-void reset_hashtables() {
-  std::memset(ref_table, 0, REF_TABLE_SIZE * sizeof(hash_entry));
-  std::memset(transp_table, 0, TRANSP_TABLE_SIZE * sizeof(hash_entry));
-  std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
-  sequence = 1;
-  hash_probing = 1;
-  forget_marked_slots();
-  forget_keyed_blocks();
-  store_pawnless_record();
+void reset_hashtables() { wipe_tables(); }
+
+void empty_hashtables() {
+  const std::vector<game_mark> marks = take_game_marks();
+  wipe_tables();
+  put_back_game_marks(marks);
 }
+
+uint64_t transp_entries_for_mb(int mb) {
+  const uint64_t bytes = static_cast<uint64_t>(mb > 0 ? mb : 0) << 20;
+  uint64_t entries = MIN_TRANSP_ENTRIES;
+  while (entries < MAX_TRANSP_ENTRIES && 2 * entries * sizeof(hash_entry) <= bytes) entries *= 2;
+  return entries;
+}
+
+int resize_hashtables(uint64_t entries) {
+  if (entries < MIN_TRANSP_ENTRIES || entries > MAX_TRANSP_ENTRIES || (entries & (entries - 1)) != 0) return 0;
+  if (entries == transp_entries) return 1;
+  // The new tables come first: when they cannot be had, the old ones stay.
+  table_mapping new_ref_mapping, new_transp_mapping;
+  const uint64_t new_ref_entries = entries / 4;
+  void *new_ref = map_table(new_ref_entries, sizeof(hash_entry), &new_ref_mapping);
+  void *new_transp = new_ref != nullptr ? map_table(entries, sizeof(hash_entry), &new_transp_mapping) : nullptr;
+  if (new_transp == nullptr) {
+    if (new_ref != nullptr) unmap_table(new_ref, &new_ref_mapping);
+    return 0;
+  }
+  const std::vector<game_mark> marks = take_game_marks();
+  unmap_table(ref_table, &ref_mapping);
+  unmap_table(transp_table, &transp_mapping);
+  ref_table = static_cast<hash_entry *>(new_ref);
+  transp_table = static_cast<hash_entry *>(new_transp);
+  ref_mapping = new_ref_mapping;
+  transp_mapping = new_transp_mapping;
+  transp_entries = entries;
+  ref_entries = new_ref_entries;
+  transp_mask = static_cast<uint32_t>(entries - 1);
+  ref_mask = static_cast<uint32_t>(new_ref_entries - 1);
+  transp_blocks.assign(block_words(transp_entries), 0);
+  ref_blocks.assign(block_words(ref_entries), 0);
+  // Empty, as after start-up; the refutation ages start again.
+  sequence = 1;
+  forget_windows();
+  put_back_game_marks(marks);
+  return 1;
+}
+
+int hashfull() {
+  const uint64_t sample = std::min<uint64_t>(HASHFULL_SAMPLE, transp_entries);
+  uint64_t used = 0;
+  for (uint64_t i = 0; i < sample; i++) used += transp_table[i].key != 0;
+  return static_cast<int>(used * 1000 / sample);
+}
+
+int entry_status(const hash_entry *e) { return stale_by_windows(e) ? e->status | STALE_VALUE : e->status; }
 
 void turn_on_hash() { hash_probing = 1; }
 
@@ -259,21 +440,23 @@ void clear_hashtable() {
   }
   sequence = 1;
   // Blocks that never had a key hold key and age 0 already.
-  for_keyed_entries(ref_table, ref_blocks, REF_BLOCK_WORDS, [](hash_entry &e) {
+  for_keyed_entries(ref_table, ref_blocks, [](hash_entry &e) {
     e.key = 0;
     e.mark = 0;
   });
 }
 
 void prepare_research(int low, int high) {
-  // An entry never written (key and status 0) holds no value to
-  // invalidate and is left as it is.
-  auto make_stale = [low, high](hash_entry &e) {
-    if (e.key == 0 && e.status == 0) return;
-    if (e.value < low || e.value > high) e.status |= STALE_VALUE;
-  };
-  for_keyed_entries(ref_table, ref_blocks, REF_BLOCK_WORDS, make_stale);
-  for_keyed_entries(transp_table, transp_blocks, TRANSP_BLOCK_WORDS, make_stale);
+  if (windows_count == WINDOWS_MAX) settle_windows();
+  // The new window applies to every entry that has not seen it: it raises
+  // the lower ends and lowers the upper ends of all earlier counts, down
+  // to the first count already as narrow (the ends only widen towards the
+  // later counts).
+  const int n = ++windows_count;
+  stale_below[n] = INT_MIN;
+  stale_above[n] = INT_MAX;
+  for (int s = n - 1; s >= 0 && stale_below[s] < low; s--) stale_below[s] = low;
+  for (int s = n - 1; s >= 0 && stale_above[s] > high; s--) stale_above[s] = high;
 }
 
 // Mate scores are kept as bounds only, at the edge of the mate range: a
@@ -318,6 +501,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     open_search_marks++;
     return NO_HASH_VALUE;
   }
+  apply_windows(e);
   if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
     if (e->status & EXACT_VALUE) return e->value;
     if (e->status & UPPER_BOUND) {
@@ -365,6 +549,7 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   }
   e->depth = depth;
   e->status = static_cast<uint8_t>(byte);
+  e->windows_seen = static_cast<uint16_t>(windows_count);
   if (abort_search) e->status = 0;
 }
 
@@ -373,6 +558,7 @@ int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, i
   if (hash_probing == 0) return NO_HASH_VALUE;
   hash_entry *e = ref_slot(b->hash_key);
   if (e->key != b->hash_key) return NO_HASH_VALUE;
+  apply_windows(e);
   if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
     if (e->status & EXACT_VALUE) return e->value;
     if (e->status & UPPER_BOUND) {
@@ -397,6 +583,7 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   // A refutation is a move; one without squares is not kept.
   if (m->from_square == 0 || m->to_square == 0) return;
   hash_entry *e = ref_slot(b->hash_key);
+  apply_windows(e);
   // A deeper cutoff of this search, still usable, keeps its slot.
   if (e->depth > depth && e->mark >= sequence && e->status != 0) return;
   e->key = b->hash_key;
@@ -409,6 +596,7 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   e->status = static_cast<uint8_t>(byte);
   e->depth = depth;
   e->mark = sequence;
+  e->windows_seen = static_cast<uint16_t>(windows_count);
 }
 
 int transposition_move(const board *b, move *m) {
@@ -429,7 +617,8 @@ int get_refutation_depth(const board *b) {
 
 int get_refutation_status(const board *b) {
   if (hash_probing == 0) return 0;
-  const hash_entry *e = ref_slot(b->hash_key);
+  hash_entry *e = ref_slot(b->hash_key);
+  apply_windows(e);
   if (e->key == b->hash_key) return e->status;
   std::printf("STATUS NOT FOUND!\n");
   std::exit(1);
@@ -444,15 +633,13 @@ void new_position_on_board(const board *b) {
     e->key = b->hash_key;
     e->mark = 1;
     e->status = 0;
+    e->windows_seen = static_cast<uint16_t>(windows_count);
     note_keyed(transp_blocks, transp_table, e);
   } else {
     infolog("Already open position in game tree.");
     return;
   }
-  if (game_slot_count < GAME_SLOTS_MAX)
-    game_slots[game_slot_count++] = static_cast<uint32_t>(e - transp_table);
-  else
-    game_slot_count = GAME_SLOTS_MAX + 1;
+  remember_game_slot(e);
 }
 
 int get_repetitions(const board *b) {
@@ -465,7 +652,7 @@ void non_reversible_move() {
     // Between searches the game's slots are the only marked ones.
     for (int i = 0; i < game_slot_count; i++) transp_table[game_slots[i]].mark = 0;
   } else {
-    for_keyed_entries(transp_table, transp_blocks, TRANSP_BLOCK_WORDS, [](hash_entry &e) {
+    for_keyed_entries(transp_table, transp_blocks, [](hash_entry &e) {
       if (e.mark != 0) e.mark = 0;
     });
   }

@@ -56,7 +56,12 @@ struct hash_entry {
   uint8_t status;
   uint8_t move_from;
   uint8_t move_to;
+  // The re-search windows (prepare_research) the entry has been checked
+  // against; the ones that came later still apply to it.
+  uint16_t windows_seen;
 };
+// The number in the start-up lines: 2^20 entries make 24576 kb.
+static_assert(sizeof(hash_entry) == 24, "a hash entry is 24 bytes");
 
 // The pawn record.
 struct pawn_entry {
@@ -68,12 +73,26 @@ struct pawn_entry {
   uint64_t open_files;
 };
 
-constexpr int TRANSP_TABLE_SIZE = 1 << 20;
-constexpr int REF_TABLE_SIZE = 1 << 18;
+// The size of the transposition table in MB (the UCI option Hash): its
+// range and the size at start-up. The refutation table has a quarter as
+// many entries; the pawn table has a size of its own.
+constexpr int HASH_MB_MIN = 1;
+constexpr int HASH_MB_DEFAULT = 24;
+constexpr int HASH_MB_MAX = 65536;
+constexpr uint64_t DEFAULT_TRANSP_ENTRIES = uint64_t{1} << 20;
 constexpr int PAWN_TABLE_SIZE = 1 << 14;
+// The entries over which hashfull counts.
+constexpr int HASHFULL_SAMPLE = 1000;
 
 extern hash_entry *transp_table;  // values, bounds and moves of searched positions, and the open marks
 extern hash_entry *ref_table;     // moves that caused a cutoff, with their bounds, aged by sequence
+extern uint64_t transp_entries;   // entries of transp_table, a power of two
+extern uint64_t ref_entries;      // entries of ref_table, a quarter of transp_entries
+extern uint32_t transp_mask;      // transp_entries - 1: the key bits that pick a transp_table entry
+extern uint32_t ref_mask;         // ref_entries - 1: the same for ref_table
+// Tests only: while nonzero every table allocation fails, as when the
+// system has no memory to give.
+extern int refuse_table_allocation;
 extern pawn_entry *pawn_table;    // pawn analyses by pawn key
 extern int hash_probing;          // 0 while the two tables are switched off (the tie-break searches)
 // Set to 1 when the clock stops a search, cleared by the search framing;
@@ -95,14 +114,34 @@ void allocate_hashtables();
 void free_hashtables();
 // Zero-fills all three tables and restarts the age stamp, as after start-up
 // (hash_probing 1, the pawnless record in pawn slot 0), for developer tools
-// that need the same search from run to run.
+// that need the same search from run to run. The size stays.
 void reset_hashtables();
+// The transposition entries for a size in MB: the largest power of two of
+// entries that fits in it (at least 2^10).
+uint64_t transp_entries_for_mb(int mb);
+// Replaces the transposition and refutation tables by empty ones of
+// entries (a power of two, 2^10 to 2^31) and a quarter of that; the open
+// marks of the game's positions come along, the pawn table stays. Returns
+// 0, keeping the old tables as they are, when the system cannot give the
+// memory or entries is no such number; 1 otherwise (also when the size is
+// already that).
+int resize_hashtables(uint64_t entries);
+// All three tables as after start-up, but the open marks of the game's
+// positions stay: the game goes on with its repetitions known.
+void empty_hashtables();
+// Per mille of the first HASHFULL_SAMPLE transposition entries that hold a
+// position.
+int hashfull();
+// The status byte of an entry with the invalidations of the re-searches
+// since it was written; the probes apply those as they read an entry.
+int entry_status(const hash_entry *e);
 // Moves the three tables to huge pages, keeping what they hold: the tables
 // start on small pages, of which a short search touches a few; a longer
 // one uses them all over and gains from the fewer address translations.
-// Once per run, before such a search touches them; no effect where the
-// tables are not mapped from the system (the checked build) or it has no
-// huge pages. The table pointers change.
+// Once per table (a resized one starts on small pages again), before such a
+// search touches them; no effect where the tables are not mapped from the
+// system (the checked build) or it has no huge pages. The table pointers
+// change.
 void use_huge_pages();
 void turn_on_hash();
 void turn_off_hash();
@@ -131,8 +170,8 @@ int probe_pawn_hash(const board *b, pawn_entry *record);
 // probes that follow find them there; no effect on any result. An entry may
 // straddle two cache lines, so both ends are asked for.
 inline void prefetch_hash_entries(uint64_t key) {
-  const char *t = reinterpret_cast<const char *>(&transp_table[static_cast<uint32_t>(key) & (TRANSP_TABLE_SIZE - 1)]);
-  const char *r = reinterpret_cast<const char *>(&ref_table[static_cast<uint32_t>(key) & (REF_TABLE_SIZE - 1)]);
+  const char *t = reinterpret_cast<const char *>(&transp_table[static_cast<uint32_t>(key) & transp_mask]);
+  const char *r = reinterpret_cast<const char *>(&ref_table[static_cast<uint32_t>(key) & ref_mask]);
   __builtin_prefetch(t);
   __builtin_prefetch(t + sizeof(hash_entry) - 1);
   __builtin_prefetch(r);

@@ -69,8 +69,8 @@ void expect_fresh_tables() {
   EXPECT_EQ(sequence, 1);
   EXPECT_EQ(hash_probing, 1);
   int marked = 0, ref_used = 0;
-  for (int i = 0; i < TRANSP_TABLE_SIZE; i++) marked += transp_table[i].mark != 0;
-  for (int i = 0; i < REF_TABLE_SIZE; i++) ref_used += ref_table[i].key != 0 || ref_table[i].mark != 0;
+  for (uint64_t i = 0; i < transp_entries; i++) marked += transp_table[i].mark != 0;
+  for (uint64_t i = 0; i < ref_entries; i++) ref_used += ref_table[i].key != 0 || ref_table[i].mark != 0;
   EXPECT_EQ(marked, 0);
   EXPECT_EQ(ref_used, 0);
   const pawn_entry &p = pawn_table[0];
@@ -383,8 +383,8 @@ TEST_F(HashTables, ReSearchMakesValuesOutsideTheWindowStale) {
       {D, 0, 200, 200},
   };
   for (const auto &e : expect) {
-    EXPECT_EQ((tslot(e.key).status & STALE_VALUE) != 0, e.stale != 0) << std::hex << e.key;
-    EXPECT_EQ((rslot(e.key).status & STALE_VALUE) != 0, e.stale != 0) << std::hex << e.key;
+    EXPECT_EQ((entry_status(&tslot(e.key)) & STALE_VALUE) != 0, e.stale != 0) << std::hex << e.key;
+    EXPECT_EQ((entry_status(&rslot(e.key)) & STALE_VALUE) != 0, e.stale != 0) << std::hex << e.key;
     board pos = keyed(e.key);
     move out{};
     int alpha = -INF, beta = -INF + 1, best = -INF;
@@ -397,9 +397,9 @@ TEST_F(HashTables, ReSearchMakesValuesOutsideTheWindowStale) {
   }
   // After a fail high at 100: values of 100 and more.
   prepare_research(-INF, 99);
-  EXPECT_NE(tslot(D).status & STALE_VALUE, 0);
-  EXPECT_NE(rslot(D).status & STALE_VALUE, 0);
-  EXPECT_EQ(tslot(B).status & STALE_VALUE, 0);
+  EXPECT_NE(entry_status(&tslot(D)) & STALE_VALUE, 0);
+  EXPECT_NE(entry_status(&rslot(D)) & STALE_VALUE, 0);
+  EXPECT_EQ(entry_status(&tslot(B)) & STALE_VALUE, 0);
 }
 
 // The invalidation writes only to entries that hold something: an entry
@@ -409,8 +409,8 @@ TEST_F(HashTables, ReSearchLeavesUnusedEntriesAlone) {
   store(A, 4, 10, EXACT_VALUE, &m);
   refute(A, 4, 10, LOWER_BOUND, m);
   prepare_research(1, 0);  // every stored value
-  EXPECT_NE(tslot(A).status & STALE_VALUE, 0);
-  EXPECT_NE(rslot(A).status & STALE_VALUE, 0);
+  EXPECT_NE(entry_status(&tslot(A)) & STALE_VALUE, 0);
+  EXPECT_NE(entry_status(&rslot(A)) & STALE_VALUE, 0);
   for (uint64_t unused : {B, C, D, uint64_t{0}}) {
     EXPECT_EQ(tslot(unused).status, 0) << std::hex << unused;
     EXPECT_EQ(rslot(unused).status, 0) << std::hex << unused;
@@ -446,7 +446,7 @@ TEST_F(HashTables, ClearingTheMarksReachesEveryMark) {
   EXPECT_EQ(get_repetitions(&played[7]), 2);
   non_reversible_move();
   int left = 0;
-  for (int i = 0; i < TRANSP_TABLE_SIZE; i++) left += transp_table[i].mark != 0;
+  for (uint64_t i = 0; i < transp_entries; i++) left += transp_table[i].mark != 0;
   EXPECT_EQ(left, 0);
 
   // A balanced search between game moves keeps the game's marks, and the
@@ -553,7 +553,7 @@ TEST_F(HashTables, RefutationsAgeAndAreWipedEvery255thSearch) {
   // The 255th: every refutation key and age goes, the rest stays.
   clear_hashtable();
   EXPECT_EQ(sequence, 1);
-  for (int i = 0; i < REF_TABLE_SIZE; i++) {
+  for (uint64_t i = 0; i < ref_entries; i++) {
     ASSERT_EQ(ref_table[i].key, 0u) << i;
     ASSERT_EQ(ref_table[i].mark, 0) << i;
   }

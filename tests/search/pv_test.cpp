@@ -12,7 +12,7 @@ class PrincipalVariation : public SearchTest {
  protected:
   // Stores text as the move of position p, as a finished node would.
   static void store(const board &p, const char *text) {
-    hash_entry &e = transp_table[static_cast<uint32_t>(p.hash_key) & (TRANSP_TABLE_SIZE - 1)];
+    hash_entry &e = transp_table[static_cast<uint32_t>(p.hash_key) & transp_mask];
     e.key = p.hash_key;
     e.value = 0;
     e.depth = 5;

@@ -1,0 +1,275 @@
+// The size of the transposition and refutation tables (the Hash option),
+// emptying them (Clear Hash), how full they are, and the re-search
+// invalidation that is applied to an entry when it is next read.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "hash/hash.h"
+#include "hash_helpers.h"
+
+using namespace hash_test;
+
+namespace {
+
+constexpr int INF = 1000000;
+
+class TableSize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_hashtables();
+    abort_search = 0;
+    refuse_table_allocation = 0;
+  }
+  void TearDown() override {
+    refuse_table_allocation = 0;
+    ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
+    reset_hashtables();
+  }
+
+  static void store(uint64_t key, int value, const move *m = nullptr) {
+    board b = keyed(key);
+    move out{};
+    int alpha = -INF, beta = INF, best = -INF;
+    probe_transposition(127, &b, &out, &alpha, &beta, &best);
+    move none{};
+    close_transposition(4, &b, m ? m : &none, m != nullptr, value, EXACT_VALUE);
+  }
+  static void refute(uint64_t key, int value, const move &m) {
+    board b = keyed(key);
+    record_refutation(4, &b, &m, value, LOWER_BOUND);
+  }
+  // The probe at depth 4 in the full window: the stored value, the move
+  // alone (HASH_MOVE_FOUND) or nothing.
+  static int probe(uint64_t key) {
+    board b = keyed(key);
+    move out{};
+    int alpha = -INF, beta = INF, best = -INF;
+    const int result = probe_transposition(4, &b, &out, &alpha, &beta, &best);
+    // The node opened is closed again, with nothing to keep.
+    if (result == NO_HASH_VALUE || result == HASH_MOVE_FOUND) {
+      move none{};
+      close_transposition(4, &b, &none, 0, 0, 0);
+    }
+    return result;
+  }
+  static int probe_ref(uint64_t key) {
+    board b = keyed(key);
+    move out{};
+    int alpha = -INF, beta = -INF + 1, best = -INF;
+    return probe_refutation(4, &b, &out, &alpha, &beta, &best);
+  }
+  static bool stale(uint64_t key) {
+    return (entry_status(&transp_table[static_cast<uint32_t>(key) & transp_mask]) & STALE_VALUE) != 0;
+  }
+};
+
+TEST_F(TableSize, EntriesAreTheLargestPowerOfTwoThatFits) {
+  struct Case {
+    int mb;
+    uint64_t entries;
+  } cases[] = {
+      {1, uint64_t{1} << 15},      // 32768 entries of 24 bytes: 768 kB
+      {2, uint64_t{1} << 16},      //
+      {23, uint64_t{1} << 19},     // just short of 2^20 entries
+      {24, uint64_t{1} << 20},     // exactly 2^20: today's table
+      {47, uint64_t{1} << 20},     //
+      {48, uint64_t{1} << 21},     //
+      {1024, uint64_t{1} << 25},   // 768 MB
+      {65536, uint64_t{1} << 31},  // the index's width
+      {0, uint64_t{1} << 10},      // never below the smallest table
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(transp_entries_for_mb(c.mb), c.entries) << c.mb << " MB";
+    EXPECT_LE(c.entries * sizeof(hash_entry), static_cast<uint64_t>(c.mb > 0 ? c.mb : 1) << 20) << c.mb;
+  }
+  EXPECT_EQ(transp_entries_for_mb(HASH_MB_DEFAULT), DEFAULT_TRANSP_ENTRIES);
+}
+
+TEST_F(TableSize, ResizeSetsBothTablesAndStartsEmpty) {
+  const move m = mv("e2", "e4");
+  store(0x1234, 10, &m);
+  refute(0x1234, 10, m);
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 15), 1);
+  EXPECT_EQ(transp_entries, uint64_t{1} << 15);
+  EXPECT_EQ(ref_entries, uint64_t{1} << 13);
+  EXPECT_EQ(transp_mask, (1u << 15) - 1);
+  EXPECT_EQ(ref_mask, (1u << 13) - 1);
+  EXPECT_EQ(sequence, 1);
+  EXPECT_EQ(probe(0x1234), NO_HASH_VALUE);
+  EXPECT_EQ(probe_ref(0x1234), NO_HASH_VALUE);
+  EXPECT_EQ(hashfull(), 0);
+
+  // Keys that differ only above the new index share a slot; keys that
+  // reach the last entry of each table are stored there.
+  const uint64_t last = (uint64_t{1} << 15) - 1;
+  store(last, 20, &m);
+  refute(last, 21, m);
+  EXPECT_EQ(transp_table[last].key, last);
+  EXPECT_EQ(ref_table[(uint64_t{1} << 13) - 1].key, last);
+  EXPECT_EQ(probe(last), 20);
+  EXPECT_EQ(probe_ref(last), 21);
+  EXPECT_EQ(probe(last + (uint64_t{1} << 15)), NO_HASH_VALUE);
+
+  // Larger again, and back to the start-up size: empty each time.
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 21), 1);
+  EXPECT_EQ(ref_entries, uint64_t{1} << 19);
+  EXPECT_EQ(probe(last), NO_HASH_VALUE);
+  store((uint64_t{1} << 21) - 1, 30);
+  EXPECT_EQ(probe((uint64_t{1} << 21) - 1), 30);
+  ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
+  EXPECT_EQ(ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
+  EXPECT_EQ(probe((uint64_t{1} << 21) - 1), NO_HASH_VALUE);
+}
+
+TEST_F(TableSize, TheSameSizeAgainKeepsTheTables) {
+  store(0x5678, 42);
+  ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
+  EXPECT_EQ(probe(0x5678), 42);
+}
+
+TEST_F(TableSize, AFailedAllocationKeepsTheOldTables) {
+  const move m = mv("g1", "f3");
+  store(0x2468, 15, &m);
+  refute(0x2468, 16, m);
+  hash_entry *const old_transp = transp_table;
+  refuse_table_allocation = 1;
+  EXPECT_EQ(resize_hashtables(uint64_t{1} << 22), 0);
+  EXPECT_EQ(resize_hashtables(uint64_t{1} << 15), 0);
+  refuse_table_allocation = 0;
+  EXPECT_EQ(transp_table, old_transp);
+  EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
+  EXPECT_EQ(ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
+  EXPECT_EQ(transp_mask, DEFAULT_TRANSP_ENTRIES - 1);
+  EXPECT_EQ(probe(0x2468), 15);
+  EXPECT_EQ(probe_ref(0x2468), 16);
+  // Sizes that are no table size are refused the same way.
+  for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 9, uint64_t{1} << 32}) {
+    EXPECT_EQ(resize_hashtables(entries), 0) << entries;
+    EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
+  }
+}
+
+// The game's positions stay marked through a resize and through emptying:
+// a repetition of the game is still seen, and the marks are still cleared
+// by the next irreversible move.
+TEST_F(TableSize, TheGamesMarksSurviveResizeAndEmptying) {
+  const board twice = keyed(0xabcdef01), once = keyed(0x13579bdf);
+  new_position_on_board(&twice);
+  new_position_on_board(&once);
+  new_position_on_board(&twice);
+  store(0x42, 7);
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 16), 1);
+  EXPECT_EQ(get_repetitions(&twice), 2);
+  EXPECT_EQ(get_repetitions(&once), 1);
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 20), 1);
+  EXPECT_EQ(get_repetitions(&twice), 2);
+  empty_hashtables();
+  EXPECT_EQ(get_repetitions(&twice), 2);
+  EXPECT_EQ(get_repetitions(&once), 1);
+  EXPECT_EQ(probe(0x42), NO_HASH_VALUE);
+  non_reversible_move();
+  EXPECT_EQ(get_repetitions(&twice), 0);
+  EXPECT_EQ(get_repetitions(&once), 0);
+
+  // Two of the game's positions in one slot of the smaller table: the
+  // first keeps it, as when the game met them there.
+  const board first = keyed(0x10000), second = keyed(0x20000);
+  new_position_on_board(&first);
+  new_position_on_board(&second);
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 16), 1);
+  EXPECT_EQ(get_repetitions(&first), 1);
+  EXPECT_EQ(get_repetitions(&second), 0);
+}
+
+TEST_F(TableSize, EmptyingLeavesTheStartUpState) {
+  const move m = mv("d2", "d4");
+  for (int i = 0; i < 3; i++) clear_hashtable();
+  store(0x77, 5, &m);
+  refute(0x88, 6, m);
+  pawn_entry junk{};
+  junk.value[WHITE] = 9;
+  board p = keyed(0);
+  p.pawn_hash_key = 0;
+  record_pawn_hash(&p, &junk);
+  prepare_research(1, 0);
+  empty_hashtables();
+  EXPECT_EQ(sequence, 1);
+  EXPECT_EQ(hash_probing, 1);
+  EXPECT_EQ(hashfull(), 0);
+  EXPECT_EQ(probe(0x77), NO_HASH_VALUE);
+  EXPECT_EQ(probe_ref(0x88), NO_HASH_VALUE);
+  EXPECT_EQ(pawn_table[0].value[WHITE], 0);
+  EXPECT_EQ(pawn_table[0].open_files, ~uint64_t{0});
+  // No window of before applies to what is stored now.
+  store(0x77, 5);
+  EXPECT_EQ(probe(0x77), 5);
+}
+
+TEST_F(TableSize, HashfullCountsTheSampleOnly) {
+  EXPECT_EQ(hashfull(), 0);
+  for (uint64_t k = 1; k <= 250; k++) store(k, 1);
+  EXPECT_EQ(hashfull(), 250);
+  // Entries beyond the sample do not count.
+  for (uint64_t k = HASHFULL_SAMPLE; k < HASHFULL_SAMPLE + 500; k++) store(k, 1);
+  EXPECT_EQ(hashfull(), 250);
+  for (uint64_t k = 0; k < HASHFULL_SAMPLE; k++) store(k + (uint64_t{1} << 40), 1);
+  EXPECT_EQ(hashfull(), 1000);
+  // The sample is in per mille of the table's first entries, whatever its size.
+  ASSERT_EQ(resize_hashtables(uint64_t{1} << 15), 1);
+  for (uint64_t k = 0; k < HASHFULL_SAMPLE / 2; k++) store(k + 3 * (uint64_t{1} << 15), 1);
+  EXPECT_EQ(hashfull(), 500);
+}
+
+// Each window applies to the entries written before it and to none written
+// after it, whatever the order of wider and narrower windows.
+TEST_F(TableSize, WindowsApplyToEntriesWrittenBeforeThem) {
+  const move m = mv("c2", "c4");
+  store(0xa1, 60, &m);  // before every window
+  prepare_research(70, INF);
+  store(0xa2, 60, &m);  // after the narrow one
+  prepare_research(50, INF);
+  store(0xa3, 66, &m);  // after both
+  prepare_research(-INF, 65);
+  store(0xa4, 66, &m);  // after all three
+  EXPECT_TRUE(stale(0xa1));
+  EXPECT_FALSE(stale(0xa2));
+  EXPECT_TRUE(stale(0xa3));
+  EXPECT_FALSE(stale(0xa4));
+  EXPECT_EQ(probe(0xa1), HASH_MOVE_FOUND);
+  EXPECT_EQ(probe(0xa2), 60);
+  EXPECT_EQ(probe(0xa3), HASH_MOVE_FOUND);
+  EXPECT_EQ(probe(0xa4), 66);
+  // The refutation table the same way.
+  refute(0xb1, 60, m);
+  prepare_research(61, INF);
+  refute(0xb2, 60, m);
+  EXPECT_EQ(probe_ref(0xb1), HASH_MOVE_FOUND);
+  const board b1 = keyed(0xb1);
+  EXPECT_EQ(get_refutation_status(&b1), LOWER_BOUND | STALE_VALUE);
+  EXPECT_EQ(probe_ref(0xb2), 60);
+}
+
+// Past the number of windows kept, they are written into the tables and
+// counted afresh: entries of before and after keep the right marks.
+TEST_F(TableSize, ManyWindowsKeepTheirEffect) {
+  const move m = mv("a2", "a3");
+  store(0xc1, 10, &m);
+  store(0xc2, 10, &m);
+  refute(0xc3, 10, m);
+  prepare_research(-INF, 20);
+  store(0xc4, 30, &m);
+  for (int i = 0; i < 70000; i++) prepare_research(-INF, INF);
+  prepare_research(11, 25);
+  store(0xc2, 10, &m);  // rewritten after every window
+  for (int i = 0; i < 70000; i++) prepare_research(-INF, INF);
+  EXPECT_TRUE(stale(0xc1));
+  EXPECT_FALSE(stale(0xc2));
+  EXPECT_TRUE(stale(0xc4));
+  EXPECT_EQ(probe(0xc1), HASH_MOVE_FOUND);
+  EXPECT_EQ(probe(0xc2), 10);
+  EXPECT_EQ(probe(0xc4), HASH_MOVE_FOUND);
+  EXPECT_EQ(probe_ref(0xc3), HASH_MOVE_FOUND);
+}
+
+}  // namespace
