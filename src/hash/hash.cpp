@@ -85,16 +85,22 @@ void forget_keyed_blocks() {
   std::fill(ref_blocks.begin(), ref_blocks.end(), 0);
 }
 
+// Calls visit(first) with the first entry's index of every block that has
+// had a key.
+template <typename Visit>
+void for_keyed_blocks(const std::vector<uint64_t> &blocks, Visit visit) {
+  for (size_t w = 0; w < blocks.size(); w++) {
+    for (uint64_t bits = blocks[w]; bits != 0; bits &= bits - 1)
+      visit(((static_cast<uint64_t>(w) << 6) + static_cast<uint64_t>(__builtin_ctzll(bits))) << BLOCK_SHIFT);
+  }
+}
+
 // Calls visit(entry) for every entry of the blocks that have had a key.
 template <typename Visit>
 void for_keyed_entries(hash_entry *table, const std::vector<uint64_t> &blocks, Visit visit) {
-  for (size_t w = 0; w < blocks.size(); w++) {
-    for (uint64_t bits = blocks[w]; bits != 0; bits &= bits - 1) {
-      const uint64_t first = ((static_cast<uint64_t>(w) << 6) + static_cast<uint64_t>(__builtin_ctzll(bits)))
-                             << BLOCK_SHIFT;
-      for (uint64_t i = first; i < first + BLOCK_ENTRIES; i++) visit(table[i]);
-    }
-  }
+  for_keyed_blocks(blocks, [table, &visit](uint64_t first) {
+    for (uint64_t i = first; i < first + BLOCK_ENTRIES; i++) visit(table[i]);
+  });
 }
 
 // The invalidation before a re-search (prepare_research) is not written
@@ -231,12 +237,12 @@ void unmap_table(void *table, table_mapping *m) {
   *m = table_mapping{};
 }
 
-// Zero-fills a table in place: a mapped one by handing its pages back to
-// the system, which costs in proportion to the pages in use and leaves
-// them reading as zero.
-void zero_table(void *table, size_t bytes, const table_mapping *m) {
-  if (m->base != nullptr && madvise(m->start, bytes, MADV_DONTNEED) == 0) return;
-  std::memset(table, 0, bytes);
+// Zero-fills the blocks of a table that have had a key, the only ones that
+// can hold anything (every write to an entry goes through the functions
+// here); the pages stay with the table, on huge pages if it is there.
+void zero_keyed_blocks(hash_entry *table, const std::vector<uint64_t> &blocks) {
+  for_keyed_blocks(blocks,
+                   [table](uint64_t first) { std::memset(&table[first], 0, BLOCK_ENTRIES * sizeof(hash_entry)); });
 }
 
 // Moves a mapped table to a fresh mapping on huge pages, copying the pages
@@ -306,9 +312,9 @@ void put_back_game_marks(const std::vector<game_mark> &marks) {
 // The tables as after start-up at their present size: all three zero, the
 // age stamp and the switch as at start-up, no marks, no windows.
 void wipe_tables() {
-  zero_table(ref_table, ref_entries * sizeof(hash_entry), &ref_mapping);
-  zero_table(transp_table, transp_entries * sizeof(hash_entry), &transp_mapping);
-  zero_table(pawn_table, PAWN_TABLE_SIZE * sizeof(pawn_entry), &pawn_mapping);
+  zero_keyed_blocks(ref_table, ref_blocks);
+  zero_keyed_blocks(transp_table, transp_blocks);
+  std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
   sequence = 1;
   hash_probing = 1;
   forget_marked_slots();

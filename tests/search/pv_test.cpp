@@ -10,16 +10,17 @@ namespace {
 
 class PrincipalVariation : public SearchTest {
  protected:
-  // Stores text as the move of position p, as a finished node would.
-  static void store(const board &p, const char *text) {
-    hash_entry &e = transp_table[static_cast<uint32_t>(p.hash_key) & transp_mask];
-    e.key = p.hash_key;
-    e.value = 0;
-    e.depth = 5;
-    e.mark = 0;
-    e.status = HAS_MOVE | EXACT_VALUE;
-    e.move_from = static_cast<uint8_t>(sq(text));
-    e.move_to = static_cast<uint8_t>(sq(text + 2));
+  // Stores text as the move of position p, as a finished node does: the
+  // probe opens it, the close stores the move (legal or not: only its
+  // squares are kept).
+  static void store(board p, const char *text) {
+    move out{};
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, best = -INFINITE_SCORE;
+    probe_transposition(127, &p, &out, &alpha, &beta, &best);
+    move m{};
+    m.from_square = uint64_t{1} << sq(text);
+    m.to_square = uint64_t{1} << sq(text + 2);
+    close_transposition(5, &p, &m, 1, 0, EXACT_VALUE);
   }
 
   // Stores each move of the line for the position it is played in.
