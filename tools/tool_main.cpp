@@ -18,7 +18,7 @@ static void usage() {
   std::fprintf(stderr,
                "usage: korvalis-tool perft FEN DEPTH [divide]\n"
                "       korvalis-tool eval FEN [verbose]\n"
-               "       korvalis-tool bench [DEPTH]\n"
+               "       korvalis-tool bench [DEPTH [HASH_MB]]\n"
                "       korvalis-tool epdcheck FILE\n"
                "       korvalis-tool makebook OUT FILE...\n"
                "       korvalis-tool puzzles CSV COUNT\n"

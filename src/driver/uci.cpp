@@ -60,6 +60,9 @@ struct uci_session {
   // Set when a "position" command was refused, until one is accepted: the
   // GUI's position is not the one on the board, so "go" has no move.
   bool position_refused = false;
+  // The size of the transposition table in MB, as the option Hash last set
+  // it with success.
+  int hash_mb = HASH_MB_DEFAULT;
 };
 
 // The one UCI session of the run.
@@ -90,6 +93,10 @@ void print_identity() {
   std::printf("id name Korvalis 0.50\n");
   std::printf("id author the Korvalis developers\n");
   std::printf("option name OwnBook type check default true\n");
+  std::printf("option name Hash type spin default %d min %d max %d\n", HASH_MB_DEFAULT, HASH_MB_MIN, HASH_MB_MAX);
+  std::printf("option name Clear Hash type button\n");
+  // Harnesses set Threads for every engine; the search has one thread.
+  std::printf("option name Threads type spin default 1 min 1 max 1\n");
   std::printf("uciok\n");
 }
 
@@ -131,8 +138,8 @@ void report_iteration(const board *root, int depth, int best, const std::vector<
   const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
 
   char line[128 + MAX_PV_LENGTH * 6];
-  int used = std::snprintf(line, sizeof line, "info depth %d score %s time %lld nodes %lld nps %lld pv", depth,
-                           score, elapsed, nodes, nps);
+  int used = std::snprintf(line, sizeof line, "info depth %d score %s time %lld nodes %lld nps %lld hashfull %d pv",
+                           depth, score, elapsed, nodes, nps, hashfull());
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
@@ -431,6 +438,25 @@ void uci_ponderhit(loop_state &s) {
   run_search(s, uci.ponder_limits);
 }
 
+// The option Hash: new tables at once when the size changes, so that the
+// next search finds them ready; a size the system cannot give leaves the
+// tables as they are.
+void uci_set_hash(const std::string &value) {
+  long long mb = 0;
+  const char *end = read_number(value.c_str(), &mb);
+  if (end == nullptr || *end != '\0' || mb < HASH_MB_MIN || mb > HASH_MB_MAX) {
+    std::printf("info string Hash takes a number from %d to %d, not: %s\n", HASH_MB_MIN, HASH_MB_MAX,
+                shown_text(value).c_str());
+    return;
+  }
+  if (mb == uci.hash_mb) return;
+  if (!resize_hashtables(transp_entries_for_mb(static_cast<int>(mb)))) {
+    std::printf("info string Hash: no memory for %lld MB, the tables stay at %d MB\n", mb, uci.hash_mb);
+    return;
+  }
+  uci.hash_mb = static_cast<int>(mb);
+}
+
 // "setoption name NAME [value VALUE]".
 void uci_setoption(const std::vector<std::string> &words) {
   std::string name, value;
@@ -439,17 +465,25 @@ void uci_setoption(const std::vector<std::string> &words) {
   for (; i < words.size() && words[i] != "value"; i++) name += (name.empty() ? "" : " ") + words[i];
   if (i < words.size()) i++;
   for (; i < words.size(); i++) value += (value.empty() ? "" : " ") + words[i];
-  if (lower_case(name) != "ownbook") {
+  const std::string option = lower_case(name);
+  if (option == "ownbook") {
+    const std::string v = lower_case(value);
+    if (v == "true")
+      uci.own_book = 1;
+    else if (v == "false")
+      uci.own_book = 0;
+    else
+      std::printf("info string OwnBook takes true or false, not: %s\n", shown_text(value).c_str());
+  } else if (option == "hash") {
+    uci_set_hash(value);
+  } else if (option == "clear hash") {
+    empty_hashtables();
+  } else if (option == "threads") {
+    if (value != "1")
+      std::printf("info string Threads can only be 1 (one search thread), not: %s\n", shown_text(value).c_str());
+  } else {
     std::printf("info string unknown option: %s\n", shown_text(name).c_str());
-    return;
   }
-  const std::string v = lower_case(value);
-  if (v == "true")
-    uci.own_book = 1;
-  else if (v == "false")
-    uci.own_book = 0;
-  else
-    std::printf("info string OwnBook takes true or false, not: %s\n", shown_text(value).c_str());
 }
 
 // "ucinewgame": the game state, the clocks and the tables as "new" leaves

@@ -144,11 +144,11 @@ TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
     const std::string &line = replies[static_cast<size_t>(depth - 2)];
     SCOPED_TRACE(line);
     std::istringstream in(line);
-    std::string info, depth_word, score_word, kind, time_word, nodes_word, nps_word, pv_word, first;
-    int d = 0, value = 0;
+    std::string info, depth_word, score_word, kind, time_word, nodes_word, nps_word, hashfull_word, pv_word, first;
+    int d = 0, value = 0, full = -1;
     long long t = -1, nodes = -1, nps = -1;
     in >> info >> depth_word >> d >> score_word >> kind >> value >> time_word >> t >> nodes_word >> nodes >>
-        nps_word >> nps >> pv_word >> first;
+        nps_word >> nps >> hashfull_word >> full >> pv_word >> first;
     EXPECT_EQ(info, "info");
     EXPECT_EQ(depth_word, "depth");
     EXPECT_EQ(d, depth);
@@ -159,6 +159,9 @@ TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
     EXPECT_EQ(nodes_word, "nodes");
     EXPECT_GT(nodes, 0);
     EXPECT_EQ(nps_word, "nps");
+    EXPECT_EQ(hashfull_word, "hashfull");
+    EXPECT_GE(full, 0);
+    EXPECT_LE(full, 1000);
     EXPECT_EQ(pv_word, "pv");
     EXPECT_EQ(first.size(), 4u);
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Live UCI sessions with Korvalis: the handshake, commands read while the
-engine thinks (isready, stop, quit), position lists as GUIs send them, and
-every clock form of "go". The time bounds are generous: they catch an
+engine thinks (isready, stop, quit), position lists as GUIs send them,
+every clock form of "go", and the options (Hash, Clear Hash, Threads). The time bounds are generous: they catch an
 engine that does not read its input while thinking, not a slow machine.
 
     uci_transcripts.py --engine build/korvalis --data tests/data [TestName ...]
@@ -65,11 +65,14 @@ class Handshake(UciCase):
         e = Session(ENGINE)
         try:
             seen = e.handshake()
-            self.assertEqual(seen[-4:], ["id name Korvalis 0.50", "id author the Korvalis developers",
-                                         "option name OwnBook type check default true", "uciok"])
+            self.assertEqual(seen[-7:], ["id name Korvalis 0.50", "id author the Korvalis developers",
+                                         "option name OwnBook type check default true",
+                                         "option name Hash type spin default 24 min 1 max 65536",
+                                         "option name Clear Hash type button",
+                                         "option name Threads type spin default 1 min 1 max 1", "uciok"])
             self.assertEqual(e.sync(), [])
-            e.send("setoption name Threads value 4")
-            self.assertEqual(e.sync(), ["info string unknown option: Threads"])
+            e.send("setoption name No Such Option value 4")
+            self.assertEqual(e.sync(), ["info string unknown option: No Such Option"])
             e.send("ucinewgame")
             e.send("position startpos")
             e.send("go depth 3")
@@ -289,6 +292,78 @@ class GoForms(UciCase):
         # The reply comes from a short search, the session's first.
         self.assertLess(arrived - sent, 0.5)
         self.assert_legal("position fen " + MIDDLEGAME, move)
+
+
+class Options(UciCase):
+    def search(self, depth=6):
+        """(depth, nodes, hashfull) of each iteration of a search of the
+        middlegame, and its move."""
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go depth %d" % depth)
+        seen, move, _ = e.bestmove(60)
+        self.assertEqual(seen[-1], "bestmove " + move)
+        infos = [info_fields(l) for l in seen if l.startswith("info depth")]
+        self.assertEqual([i["depth"] for i in infos], list(range(2, depth + 1)))
+        for i in infos:
+            self.assertTrue(0 <= i["hashfull"] <= 1000, i)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+        return [(i["depth"], i["nodes"], i["hashfull"]) for i in infos]
+
+    def test_hash_resizing_between_searches(self):
+        e = self.engine
+        fresh = self.search()
+        # The same search again finds the first one's results.
+        self.assertLess(self.search()[-1][1], fresh[-1][1])
+        # A 1 MB table is new and empty, and a search fills a good part of it.
+        e.send("setoption name Hash value 1")
+        self.assertEqual(e.sync(), [])
+        small = self.search()
+        self.assertGreater(small[-1][1], fresh[-1][1] // 2)
+        self.assertGreater(small[-1][2], 50)
+        self.assertGreater(small[-1][2], fresh[-1][2])
+        # Back at 24 MB, empty again: the search of a fresh start, node for
+        # node.
+        e.send("setoption name hash value 24")
+        self.assertEqual(e.sync(), [])
+        self.assertEqual(self.search(), fresh)
+        # Setting the size it has keeps the tables.
+        e.send("setoption name Hash value 24")
+        self.assertEqual(e.sync(), [])
+        self.assertLess(self.search()[-1][1], fresh[-1][1])
+        e.send("setoption name Hash value 64")
+        self.assertEqual(e.sync(), [])
+        self.search(7)
+
+    def test_hash_values_out_of_range_change_nothing(self):
+        e = self.engine
+        self.search()
+        for value in ("0", "65537", "-5", "many", ""):
+            with self.subTest(value=value):
+                e.send("setoption name Hash value " + value)
+                self.assertEqual(e.sync(), ["info string Hash takes a number from 1 to 65536, not: " + value])
+        # The tables are still those of the first search.
+        self.assertLess(self.search()[-1][1], 1000)
+
+    def test_clear_hash_gives_the_tables_of_a_fresh_start(self):
+        e = self.engine
+        fresh = self.search()
+        e.send("setoption name Clear Hash")
+        self.assertEqual(e.sync(), [])
+        self.assertEqual(self.search(), fresh)
+        # A value, if any, is of no account for a button.
+        e.send("setoption name Clear Hash value true")
+        self.assertEqual(e.sync(), [])
+        self.assertEqual(self.search(), fresh)
+
+    def test_threads_is_one(self):
+        e = self.engine
+        e.send("setoption name Threads value 1")
+        self.assertEqual(e.sync(), [])
+        for value in ("4", "0", "two"):
+            e.send("setoption name Threads value " + value)
+            self.assertEqual(e.sync(), ["info string Threads can only be 1 (one search thread), not: " + value])
+        self.search(4)
 
 
 def main():
