@@ -2,6 +2,7 @@
 // counters, prepares the evaluation and builds the root moves; postanalysis
 // prints the statistics and picks the move, breaking ties between equally
 // valued moves by a short re-search and then at random.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -109,10 +110,25 @@ void postanalysis(const board *b, const std::vector<move> &root_list, move *chos
   if (search_report().move_chosen != nullptr) search_report().move_chosen(*chosen);
 }
 
+void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &searchmoves) {
+  if (searchmoves.empty()) return;
+  auto listed = [&searchmoves](const move &m) {
+    for (const move &s : searchmoves)
+      if (s.from_square == m.from_square && s.to_square == m.to_square &&
+          (s.type & PROMOTION_MASK) == (m.type & PROMOTION_MASK))
+        return true;
+    return false;
+  };
+  // A list that names none of the moves restricts nothing.
+  if (std::none_of(root_list.begin(), root_list.end(), listed)) return;
+  std::erase_if(root_list, [&listed](const move &m) { return !listed(m); });
+}
+
 bool search_move(board *b, const search_limits &limits, move *chosen) {
   set_search_limits(limits);
   std::vector<move> root_list;
   preanalysis(b, root_list);
+  restrict_root_moves(root_list, limits.searchmoves);
   iterative_deepening_aspiration_search(b, root_list, limits);
   if (search_abandoned) return false;
   postanalysis(b, root_list, chosen);

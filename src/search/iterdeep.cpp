@@ -4,6 +4,7 @@
 // each pass runs in a window around the previous result; next_state widens
 // the window step by step when a pass falls outside it.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -146,13 +147,22 @@ struct aspiration {
   int research_count = 0;
 };
 
+// The iteration limit: the depth, and for a mate in n moves 2n plies, which
+// are enough to see it; at least the first iteration.
+int iteration_limit(const search_limits &limits) {
+  int limit = limits.depth;
+  if (limits.mate > 0 && 2 * static_cast<int64_t>(limits.mate) < limit) limit = 2 * limits.mate;
+  return limit < 2 ? 2 : limit;
+}
+
 // After a completed iteration: whether the search ends here.
-bool search_ends(const board *b, int depth, const root_pass_result &pass, int max_depth) {
+bool search_ends(const board *b, int depth, const root_pass_result &pass, int max_depth, bool all_moves) {
   if (input_stops_search(1) || time_is_up(depth, 0)) return true;
   // The fifty-move rule falls within the horizon of a drawn position.
   if (b->moves_left_to_draw - depth <= 0 && pass.best == 0) return true;
   if (is_mate_score(pass.best)) return true;
-  if (pass.legal <= 1) return true;
+  // A forced move; a move chosen by the interface is searched to the limit.
+  if (pass.legal <= 1 && all_moves) return true;
   return depth >= max_depth;
 }
 
@@ -172,9 +182,15 @@ void finish_search(board *b, int depth, int max_depth) {
 
 }  // namespace
 
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth) {
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth, int lines) {
   const int n = static_cast<int>(moves.size());
+  if (lines < 1) lines = 1;
+  if (lines > MAX_LINES) lines = MAX_LINES;
   std::vector<int> searched(moves.size(), 0);
+  // The highest values of the pass so far, highest first: once there are
+  // lines of them, the lowest is the value a move must reach to be shown.
+  std::array<int, MAX_LINES> top{};
+  int kept = 0;
   root_pass_started();
   int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
   root_pass_result pass{-INFINITE_SCORE, 0};
@@ -185,14 +201,21 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha
       std::printf("BEST == -1\n");
       std::exit(1);
     }
+    if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], tried + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
     moves[i].value = v;
     if (v != ILLEGAL_SCORE) {
       if (v > pass.best) pass.best = v;
-      // A later move equal to the best comes back with its exact value.
-      if (pass.best - 1 > alpha) alpha = pass.best - 1;
+      // Keep v among the highest values.
+      int at = kept < lines ? kept++ : lines;
+      for (; at > 0 && top[at - 1] < v; at--)
+        if (at < lines) top[at] = top[at - 1];
+      if (at < lines) top[at] = v;
+      // A later move equal to the lowest shown value comes back with its
+      // exact value; with one line that is the best.
+      if (kept == lines && top[lines - 1] - 1 > alpha) alpha = top[lines - 1] - 1;
       pass.legal++;
       root_move_searched();
     }
@@ -205,7 +228,8 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha
 void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_list, const search_limits &limits) {
   // The killer records must cover the remaining depths of the first
   // iteration (0 and 1).
-  const int max_depth = limits.depth < 2 ? 2 : limits.depth;
+  const int max_depth = iteration_limit(limits);
+  const int lines = limits.lines < 1 ? 1 : (limits.lines > MAX_LINES ? MAX_LINES : limits.lines);
   prepare_tables(b, max_depth);
 
   // Step 1: the working list, the killers, the input, the clock and the
@@ -221,8 +245,11 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
   int depth = 2;
 
   for (;;) {
+    // Several lines need exact values below the best one: their passes run
+    // in the full window (which never fails), narrowed by the pass itself.
+    if (lines > 1) w = aspiration{.state = ASPIRATION_FULL_WINDOW, .research_count = w.research_count};
     // Step 2: one pass over the root moves.
-    const root_pass_result pass = search_root_moves(b, working, w.alpha, w.beta, depth);
+    const root_pass_result pass = search_root_moves(b, working, w.alpha, w.beta, depth, lines);
     if (abort_search) {
       // Step 3: an aborted pass counts as a re-search.
       level_restarted();
@@ -236,7 +263,7 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
       clear_researches();
       if (search_report().iteration_complete != nullptr) search_report().iteration_complete(b, depth, pass.best, working);
       root_list = working;
-      if (search_ends(b, depth, pass, max_depth)) break;
+      if (search_ends(b, depth, pass, max_depth, limits.searchmoves.empty())) break;
       depth++;
       w.state = ASPIRATION_WINDOW;
     }

@@ -76,6 +76,9 @@ struct search_reporter {
   // A completed iteration: the root position, the depth, the best value and
   // the root moves with the iteration's values, in list order.
   void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves) = nullptr;
+  // A root move is about to be searched: the root position, the move and
+  // its number in the pass (from 1).
+  void (*root_move_started)(const board *root, const move &m, int number) = nullptr;
   // A pass outside its window: the direction and the next aspiration state.
   void (*window_failed)(bool failed_low, int new_state) = nullptr;
   // The clock or the input broke an iteration off.
@@ -109,11 +112,16 @@ struct root_pass_result {
   int best;   // the best value found, -INFINITE_SCORE when no move was legal
   int legal;  // the number of legal moves searched
 };
+// The most principal variations a search reports (UCI MultiPV).
+constexpr int MAX_LINES = 64;
 // One pass over the root moves at depth in the window (alpha, beta): every
 // move's value (ILLEGAL_SCORE for an illegal one) is written into moves, in
 // the order of the root selector, until all are searched or one reaches
-// beta. Counts the root progress for the clock.
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth);
+// beta. The window's lower bound rises to just below the lines-th highest
+// value found, so the best lines moves come back with exact values (all
+// within the window). Counts the root progress for the clock.
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth,
+                                   int lines = 1);
 // Aspiration states of iterative deepening: the window a pass over the root
 // moves runs in. next_state gives the state of the next pass, or
 // ASPIRATION_DONE when the pass succeeded and the iteration is complete.
@@ -138,9 +146,13 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
 // the move to play from it.
 void preanalysis(const board *b, std::vector<move> &root_list);
 void postanalysis(const board *b, const std::vector<move> &root_list, move *chosen);
+// Keeps of the root list only the moves of searchmoves (the same origin,
+// destination and promotion); a searchmoves that names none of them keeps
+// all.
+void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &searchmoves);
 // One whole search of *b under the limits: they go to the clock
-// (set_search_limits), then preanalysis, the iterative deepening and
-// postanalysis. False, with no move chosen, when a command read while
+// (set_search_limits), then preanalysis (restricted to limits.searchmoves),
+// the iterative deepening and postanalysis. False, with no move chosen, when a command read while
 // thinking abandoned the search.
 bool search_move(board *b, const search_limits &limits, move *chosen);
 

@@ -229,6 +229,41 @@ TEST_F(SearchTest, RootPassValuesEveryMove) {
   EXPECT_GE(cut.best, -INFINITE_SCORE + 1);
 }
 
+// With several lines the pass's lower bound rises only to the lowest of
+// them: the best lines moves come back with the values a full window gives
+// each of them alone, and the best is the one line's best.
+TEST_F(SearchTest, RootPassKeepsSeveralLinesExact) {
+  board b = position("4k3/8/8/3q4/8/8/3R4/3RK3 w - - 0 1");  // Rxd5 wins the queen
+  std::vector<move> moves;
+  testing::internal::CaptureStdout();
+  preanalysis(&b, moves);
+  testing::internal::GetCapturedStdout();
+  auto ranked = [](std::vector<move> list) {
+    std::erase_if(list, [](const move &m) { return m.value == ILLEGAL_SCORE; });
+    std::stable_sort(list.begin(), list.end(), [](const move &x, const move &y) { return x.value > y.value; });
+    return list;
+  };
+  auto alone = [&](const move &m) {
+    reset_search_memory();
+    std::vector<move> one{m};
+    search_root_moves(&b, one, -INFINITE_SCORE, INFINITE_SCORE, 3);
+    return one[0].value;
+  };
+  reset_search_memory();
+  std::vector<move> three = moves;
+  search_root_moves(&b, three, -INFINITE_SCORE, INFINITE_SCORE, 3, 3);
+  const std::vector<move> top = ranked(three);
+  ASSERT_GE(top.size(), 3u);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(top[k].value, alone(top[k])) << move_text(b, top[k]);
+
+  reset_search_memory();
+  std::vector<move> one_line = moves;
+  search_root_moves(&b, one_line, -INFINITE_SCORE, INFINITE_SCORE, 3);
+  const std::vector<move> first = ranked(one_line);
+  EXPECT_EQ(move_text(b, first[0]), move_text(b, top[0]));
+  EXPECT_EQ(first[0].value, top[0].value);
+}
+
 // A node limit stops the search as a request to move now does: at the
 // first clock check after it is reached, once the first iteration (depth 2)
 // is complete.
