@@ -4,6 +4,7 @@
 // run. The search, the evaluation, the book and the clocks are the same as
 // in the other modes; only the commands and the replies differ, and the
 // search's own reports stay off standard output.
+#include <algorithm>
 #include <csignal>
 #include <cctype>
 #include <climits>
@@ -32,9 +33,11 @@ constexpr long long ABSENT = LLONG_MIN;
 // The limits of one "go" command.
 struct go_limits {
   long long wtime = ABSENT, btime = ABSENT, winc = ABSENT, binc = ABSENT;
-  long long movestogo = ABSENT, movetime = ABSENT, depth = ABSENT, nodes = ABSENT;
+  long long movestogo = ABSENT, movetime = ABSENT, depth = ABSENT, nodes = ABSENT, mate = ABSENT;
   bool infinite = false;
   bool ponder = false;
+  // The words of "searchmoves", in order.
+  std::vector<std::string> searchmoves;
 };
 
 // What the UCI commands keep between them.
@@ -63,6 +66,14 @@ struct uci_session {
   // The size of the transposition table in MB, as the option Hash last set
   // it with success.
   int hash_mb = HASH_MB_DEFAULT;
+  // The option MultiPV: the number of lines each iteration reports.
+  int multipv = 1;
+  // The running search's last completed iteration: its depth (0 before the
+  // first) and the root moves with its values.
+  int reported_depth = 0;
+  std::vector<move> reported_values;
+  // The first move of the last line with a pv that went out.
+  std::string last_pv_head;
 };
 
 // The one UCI session of the run.
@@ -97,6 +108,7 @@ void print_identity() {
   std::printf("option name Clear Hash type button\n");
   // Harnesses set Threads for every engine; the search has one thread.
   std::printf("option name Threads type spin default 1 min 1 max 1\n");
+  std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_LINES);
   std::printf("uciok\n");
 }
 
@@ -116,44 +128,90 @@ int mate_in_moves(const board *root, int depth, int value, const move *pv, int l
   return value > 0 ? moves : -moves;
 }
 
-// The "info" line of a completed iteration, led by the first root move
-// with the best value.
-void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
-  size_t first = 0;
-  while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
-  const move &best_move = root_moves[first];
+// One "info" line with a principal variation led by first, of the given
+// value; line is its number among several (MultiPV), 0 for the one line.
+void print_pv_line(const board *root, int depth, int value, const move &first, int line_number) {
   move pv[MAX_PV_LENGTH];
-  int length = principal_variation(root, best_move, pv, MAX_PV_LENGTH);
+  int length = principal_variation(root, first, pv, MAX_PV_LENGTH);
   if (length == 0) {
-    pv[0] = best_move;
+    pv[0] = first;
     length = 1;
   }
   char score[32];
-  if (is_mate_score(best))
-    std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, best, pv, length));
+  if (is_mate_score(value))
+    std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, value, pv, length));
   else
-    std::snprintf(score, sizeof score, "cp %d", best);
+    std::snprintf(score, sizeof score, "cp %d", value);
   const long long elapsed = time_elapsed(own_checkpoint_time);
   const long long nodes = visited_nodes;
   const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
 
-  char line[128 + MAX_PV_LENGTH * 6];
-  int used = std::snprintf(line, sizeof line, "info depth %d score %s time %lld nodes %lld nps %lld hashfull %d pv",
-                           depth, score, elapsed, nodes, nps, hashfull());
+  char line[160 + MAX_PV_LENGTH * 6];
+  int used = line_number > 0 ? std::snprintf(line, sizeof line, "info multipv %d ", line_number)
+                             : std::snprintf(line, sizeof line, "info ");
+  used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used),
+                        "depth %d score %s time %lld nodes %lld nps %lld hashfull %d pv", depth, score, elapsed,
+                        nodes, nps, hashfull());
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
   for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
     move2str(color, pv[i], text);
+    if (i == 0) uci.last_pv_head = text;
     used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
     color = 1 - color;
   }
   std::printf("%s\n", line);
 }
 
+// The lines of a completed iteration: with one line, the first root move
+// with the best value leads it; with MultiPV N, the N best root moves, best
+// first (moves of equal value in list order), one numbered line each.
+void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
+  uci.reported_depth = depth;
+  uci.reported_values = root_moves;
+  if (uci.multipv <= 1) {
+    size_t first = 0;
+    while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
+    print_pv_line(root, depth, best, root_moves[first], 0);
+    return;
+  }
+  std::vector<move> ranked;
+  for (const move &m : root_moves)
+    if (m.value != ILLEGAL_SCORE) ranked.push_back(m);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const move &a, const move &b) { return a.value > b.value; });
+  const size_t lines = std::min(ranked.size(), static_cast<size_t>(uci.multipv));
+  for (size_t k = 0; k < lines; k++) print_pv_line(root, depth, ranked[k].value, ranked[k], static_cast<int>(k) + 1);
+}
+
+// Once a search has run a second, each root move it starts is named.
+constexpr int CURRMOVE_AFTER_MS = 1000;
+
+void report_root_move(const board *root, const move &m, int number) {
+  if (time_elapsed(own_checkpoint_time) < CURRMOVE_AFTER_MS) return;
+  char text[8];
+  move2str(root->color_to_move, m, text);
+  std::printf("info currmove %s currmovenumber %d\n", text, number);
+}
+
+// Before "bestmove": when the last line with a pv names another move (a tie
+// broken at random, or the last of several lines), a line for the move
+// played, with its value in the last completed iteration.
+void report_move_played(const board *root, const move &played) {
+  if (uci.reported_depth == 0) return;
+  char text[8];
+  move2str(root->color_to_move, played, text);
+  if (uci.last_pv_head == text) return;
+  int value = played.value;
+  for (const move &m : uci.reported_values)
+    if (m.from_square == played.from_square && m.to_square == played.to_square && m.type == played.type)
+      value = m.value;
+  print_pv_line(root, uci.reported_depth, value, played, uci.multipv > 1 ? 1 : 0);
+}
+
 // UCI reports the completed iterations only; the other lines of the search
 // are not part of the protocol.
-const search_reporter uci_reporter = {.iteration_complete = report_iteration};
+const search_reporter uci_reporter = {.iteration_complete = report_iteration, .root_move_started = report_root_move};
 
 bool is_quit(const std::string &line) {
   const std::vector<std::string> words = words_of(line);
@@ -298,6 +356,15 @@ bool read_go_number(const std::vector<std::string> &words, size_t *i, long long 
   return true;
 }
 
+// The words "go" reads; "searchmoves" takes the words up to the next one.
+bool is_go_word(const std::string &w) {
+  static const char *const go_words[] = {"wtime", "btime", "winc",     "binc",   "movestogo",  "movetime",
+                                         "depth", "nodes", "mate",     "infinite", "ponder", "searchmoves"};
+  for (const char *g : go_words)
+    if (w == g) return true;
+  return false;
+}
+
 go_limits read_go(const std::vector<std::string> &words) {
   go_limits g;
   for (size_t i = 1; i < words.size(); i++) {
@@ -311,8 +378,13 @@ go_limits read_go(const std::vector<std::string> &words) {
     else if (w == "movetime") target = &g.movetime;
     else if (w == "depth") target = &g.depth;
     else if (w == "nodes") target = &g.nodes;
+    else if (w == "mate") target = &g.mate;
     else if (w == "infinite") g.infinite = true;
     else if (w == "ponder") g.ponder = true;
+    else if (w == "searchmoves") {
+      // The moves run up to the next word of "go".
+      while (i + 1 < words.size() && !is_go_word(words[i + 1])) g.searchmoves.push_back(words[++i]);
+    }
     if (target != nullptr && !read_go_number(words, &i, target))
       std::printf("info string go: %s needs a number\n", w.c_str());
   }
@@ -335,6 +407,15 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   limits.depth = g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
   limits.nodes = g.nodes > 0 ? g.nodes : 0;
   limits.infinite = g.infinite;
+  limits.mate = g.mate > 0 ? static_cast<int>(clamp(g.mate, 1, MAX_DEPTH)) : 0;
+  limits.lines = uci.multipv;
+  for (const std::string &text : g.searchmoves) {
+    move m{};
+    if (str2move(text.c_str(), &s.position, &m) && legal_move(m, &s.position))
+      limits.searchmoves.push_back(m);
+    else
+      std::printf("info string searchmoves: not a legal move here: %s\n", shown_text(text).c_str());
+  }
   if (g.infinite || (own == ABSENT && g.movetime == ABSENT)) {
     // No clock: the search runs until its depth, its nodes or "stop".
     limits.clock_mode = CLOCK_FIXED_TIME;
@@ -367,8 +448,11 @@ void run_search(loop_state &s, const go_limits &g) {
   board *b = &s.position;
   const search_limits limits = limits_of_go(s, g);
   // Nothing but "stop" ends a search without a limit of its own.
-  uci.unbounded = g.infinite || (!limits.own_time && g.movetime == ABSENT && g.depth == ABSENT && limits.nodes == 0);
+  uci.unbounded = g.infinite || (!limits.own_time && g.movetime == ABSENT && g.depth == ABSENT && limits.nodes == 0 &&
+                                 limits.mate == 0);
   uci.stop_received = false;
+  uci.reported_depth = 0;
+  uci.last_pv_head.clear();
   const int color = b->color_to_move;
   stop_own_clock();
   start_own_clock();
@@ -388,6 +472,7 @@ void run_search(loop_state &s, const go_limits &g) {
       return;
     }
     found = true;
+    if (!from_book) report_move_played(b, m);
   }
   stop_own_clock();
   const bool stopped = uci.stop_received;
@@ -481,6 +566,14 @@ void uci_setoption(const std::vector<std::string> &words) {
   } else if (option == "threads") {
     if (value != "1")
       std::printf("info string Threads can only be 1 (one search thread), not: %s\n", shown_text(value).c_str());
+  } else if (option == "multipv") {
+    long long lines = 0;
+    const char *end = read_number(value.c_str(), &lines);
+    if (end != nullptr && *end == '\0' && lines >= 1 && lines <= MAX_LINES)
+      uci.multipv = static_cast<int>(lines);
+    else
+      std::printf("info string MultiPV takes a number from 1 to %d, not: %s\n", MAX_LINES,
+                  shown_text(value).c_str());
   } else {
     std::printf("info string unknown option: %s\n", shown_text(name).c_str());
   }

@@ -131,8 +131,9 @@ class Session:
 
 
 def info_fields(line):
-    """The fields of an info line as a dict: depth, score ("cp N" or
-    "mate N"), time, nodes, nps, pv (a list)."""
+    """The fields of an info line as a dict: multipv, depth, score ("cp N"
+    or "mate N"), time, nodes, nps, pv (a list), currmove (a move),
+    currmovenumber."""
     words = line.split()
     fields = {}
     i = 1
@@ -147,6 +148,9 @@ def info_fields(line):
         elif w == "string":
             fields["string"] = " ".join(words[i + 1:])
             break
+        elif w == "currmove":
+            fields["currmove"] = words[i + 1]
+            i += 2
         else:
             fields[w] = int(words[i + 1])
             i += 2

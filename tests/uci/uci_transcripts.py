@@ -26,6 +26,8 @@ RICH_GAME = ("e2e4 d7d5 e4e5 f7f5 e5f6 b8c6 f6g7 d8d6 g7h8q c8e6 g1f3 e8c8 "
              "f1e2 d5d4 e1g1 d4d3").split()
 MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
 MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
+# 1. Kb6 Kb8 2. Rh8# (or 1. Kc7 Ka7 2. Ra1#).
+MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
 
 
 class UciCase(unittest.TestCase):
@@ -65,11 +67,12 @@ class Handshake(UciCase):
         e = Session(ENGINE)
         try:
             seen = e.handshake()
-            self.assertEqual(seen[-7:], ["id name Korvalis 0.50", "id author the Korvalis developers",
+            self.assertEqual(seen[-8:], ["id name Korvalis 0.50", "id author the Korvalis developers",
                                          "option name OwnBook type check default true",
                                          "option name Hash type spin default 24 min 1 max 65536",
                                          "option name Clear Hash type button",
-                                         "option name Threads type spin default 1 min 1 max 1", "uciok"])
+                                         "option name Threads type spin default 1 min 1 max 1",
+                                         "option name MultiPV type spin default 1 min 1 max 64", "uciok"])
             self.assertEqual(e.sync(), [])
             e.send("setoption name No Such Option value 4")
             self.assertEqual(e.sync(), ["info string unknown option: No Such Option"])
@@ -303,7 +306,7 @@ class Options(UciCase):
         e.send("go depth %d" % depth)
         seen, move, _ = e.bestmove(60)
         self.assertEqual(seen[-1], "bestmove " + move)
-        infos = [info_fields(l) for l in seen if l.startswith("info depth")]
+        infos = iterations([info_fields(l) for l in seen if l.startswith("info depth")])
         self.assertEqual([i["depth"] for i in infos], list(range(2, depth + 1)))
         for i in infos:
             self.assertTrue(0 <= i["hashfull"] <= 1000, i)
@@ -364,6 +367,118 @@ class Options(UciCase):
             e.send("setoption name Threads value " + value)
             self.assertEqual(e.sync(), ["info string Threads can only be 1 (one search thread), not: " + value])
         self.search(4)
+
+
+class SearchOptions(UciCase):
+    """MultiPV, searchmoves, mate and currmove. Every search here runs in a
+    fresh session, so that no table holds an earlier search's values."""
+
+    def search(self, commands, bound=60):
+        """A fresh session's lines of one search: the info lines with a pv,
+        the currmove lines and the move."""
+        e = Session(ENGINE)
+        try:
+            e.handshake()
+            e.send("setoption name OwnBook value false")
+            for c in commands:
+                e.send(c)
+            seen, move, _ = e.bestmove(bound)
+            self.assertEqual(e.sync(), [])
+        finally:
+            self.assertEqual(e.close(), 0)
+        lines = [info_fields(l) for l in seen if l.startswith("info ") and " pv " in l]
+        # The last line with a pv before bestmove names the move played.
+        self.assertEqual(lines[-1]["pv"][0], move, seen[-3:])
+        return lines, [info_fields(l) for l in seen if " currmove " in l], move
+
+    def test_multipv_lists_the_best_moves_best_first(self):
+        single, _, single_move = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
+        lines, _, move = self.search(["setoption name MultiPV value 3", "position fen " + MIDDLEGAME, "go depth 6"])
+        for depth in range(2, 7):
+            at = [l for l in lines if l["depth"] == depth][:3]
+            self.assertEqual([l["multipv"] for l in at], [1, 2, 3], depth)
+            scores = [l["score"][1] for l in at]
+            self.assertEqual(scores, sorted(scores, reverse=True), depth)
+            self.assertEqual(len({l["pv"][0] for l in at}), 3, depth)
+        # The first line of the last iteration is the one-line result.
+        last = [l for l in lines if l["depth"] == 6][0]
+        last_single = [l for l in single if l["depth"] == 6][0]
+        self.assertEqual(last["score"], last_single["score"])
+        self.assertEqual(last["pv"][0], last_single["pv"][0])
+        self.assertEqual(move, single_move)
+
+    def test_multipv_1_is_the_search_without_the_option(self):
+        plain, _, plain_move = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
+        one, _, one_move = self.search(["setoption name MultiPV value 1", "position fen " + MIDDLEGAME, "go depth 6"])
+        strip = lambda ls: [(l["depth"], l["score"], l["nodes"], l["pv"]) for l in ls]
+        self.assertEqual(strip(one), strip(plain))
+        self.assertTrue(all("multipv" not in l for l in one))
+        self.assertEqual(one_move, plain_move)
+
+    def test_multipv_with_fewer_moves_than_lines(self):
+        # Two legal moves: two lines.
+        lines, _, _ = self.search(["setoption name MultiPV value 5", "position fen 7k/8/8/8/8/8/8/K6q w - - 0 1",
+                                   "go depth 3"])
+        self.assertEqual(sorted({l["pv"][0] for l in lines}), ["a1a2", "a1b2"])
+        self.assertEqual(max(l["multipv"] for l in lines), 2)
+
+    def test_multipv_values_out_of_range_are_refused(self):
+        e = self.engine
+        for value in ("0", "65", "x", ""):
+            e.send("setoption name MultiPV value " + value)
+            self.assertEqual(e.sync(), ["info string MultiPV takes a number from 1 to 64, not: " + value])
+        e.send("setoption name multipv value 64")
+        self.assertEqual(e.sync(), [])
+
+    def test_searchmoves_searches_only_those(self):
+        lines, _, move = self.search(["position startpos", "go depth 4 searchmoves a2a3 h2h4"])
+        self.assertIn(move, ("a2a3", "h2h4"))
+        self.assertTrue(all(l["pv"][0] in ("a2a3", "h2h4") for l in lines))
+        # One move alone is still searched to the depth asked for, and words
+        # that are no legal move are named and skipped.
+        e = self.engine
+        e.send("position startpos")
+        e.send("go searchmoves e2e5 g1f3 depth 4")
+        seen, move, _ = e.bestmove(30)
+        self.assertEqual(seen[0], "info string searchmoves: not a legal move here: e2e5")
+        self.assertEqual(move, "g1f3")
+        self.assertEqual([info_fields(l)["depth"] for l in seen if l.startswith("info depth")], [2, 3, 4])
+        # Several lines of the moves given.
+        lines, _, _ = self.search(["setoption name MultiPV value 4", "position startpos",
+                                   "go depth 3 searchmoves b1c3 g1f3"])
+        self.assertEqual(max(l["multipv"] for l in lines), 2)
+
+    def test_mate_stops_at_the_mate_or_after_2n_plies(self):
+        for fen, n, move in ((MATE_IN_ONE, 1, "a1a8"), (MATE_IN_TWO, 2, None)):
+            lines, _, played = self.search(["position fen " + fen, "go mate %d" % n])
+            if move:
+                self.assertEqual(played, move)
+            self.assertEqual(lines[-1]["score"], ("mate", n))
+            self.assertLessEqual(lines[-1]["depth"], 2 * n)
+        # No mate in 2 here: the search ends after depth 4.
+        lines, _, _ = self.search(["position fen " + MIDDLEGAME, "go mate 2"])
+        self.assertEqual(max(l["depth"] for l in lines), 4)
+
+    def test_currmove_once_the_search_has_run_a_second(self):
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        sent = e.send("go movetime 3000")
+        first = None
+        numbers = []
+        while True:
+            t, line = e.read(10)
+            self.assertIsNotNone(t, "no bestmove")
+            if line.startswith("bestmove"):
+                break
+            fields = info_fields(line)
+            if "currmove" in fields:
+                first = first or t
+                self.assertEqual(len(fields["currmove"]), 4, line)
+                numbers.append(fields["currmovenumber"])
+        self.assertIsNotNone(first)
+        self.assertGreaterEqual(first - sent, 0.95)
+        self.assertTrue(all(n >= 1 for n in numbers))
+        self.assertIn(1, numbers)
 
 
 def main():
