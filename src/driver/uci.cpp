@@ -188,7 +188,7 @@ void report_iteration(const board *root, int depth, int best, const std::vector<
 constexpr int CURRMOVE_AFTER_MS = 1000;
 
 void report_root_move(const board *root, const move &m, int number) {
-  if (time_elapsed(own_checkpoint_time) < CURRMOVE_AFTER_MS) return;
+  if (time_elapsed(own_checkpoint_time) < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
   char text[8];
   move2str(root->color_to_move, m, text);
   std::printf("info currmove %s currmovenumber %d\n", text, number);

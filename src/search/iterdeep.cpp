@@ -201,7 +201,7 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha
       std::printf("BEST == -1\n");
       std::exit(1);
     }
-    if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], tried + 1);
+    if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], pass.legal + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);

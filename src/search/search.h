@@ -76,8 +76,9 @@ struct search_reporter {
   // A completed iteration: the root position, the depth, the best value and
   // the root moves with the iteration's values, in list order.
   void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves) = nullptr;
-  // A root move is about to be searched: the root position, the move and
-  // its number in the pass (from 1).
+  // A root move is about to be searched: the root position, the move
+  // (pseudo-legal) and the number it has in the pass if it is legal (the
+  // legal moves searched before it, plus 1).
   void (*root_move_started)(const board *root, const move &m, int number) = nullptr;
   // A pass outside its window: the direction and the next aspiration state.
   void (*window_failed)(bool failed_low, int new_state) = nullptr;

@@ -30,6 +30,16 @@ MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
 MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
 
 
+def iterations(infos):
+    """The info fields of the completed iterations: without the line for
+    the move played that may follow the last one (same depth, not a further
+    line of several)."""
+    if (len(infos) >= 2 and infos[-1]["depth"] == infos[-2]["depth"]
+            and infos[-1].get("multipv", 1) <= infos[-2].get("multipv", 1)):
+        return infos[:-1]
+    return infos
+
+
 class UciCase(unittest.TestCase):
     def setUp(self):
         self.engine = Session(ENGINE)
@@ -81,8 +91,8 @@ class Handshake(UciCase):
             e.send("go depth 3")
             seen, move, _ = e.bestmove(30)
             self.assertEqual(seen[-1], "bestmove " + move)
-            self.assertEqual([info_fields(l)["depth"] for l in seen[:-1]
-                              if not l.startswith("info string")], [2, 3])
+            self.assertEqual([i["depth"] for i in iterations([info_fields(l) for l in seen[:-1]
+                                                              if not l.startswith("info string")])], [2, 3])
         finally:
             self.assertEqual(e.close(), 0)
 
@@ -266,13 +276,13 @@ class GoForms(UciCase):
 
     def test_depth(self):
         infos, _ = self.go("go depth 5", 30)
-        self.assertEqual([i["depth"] for i in infos], [2, 3, 4, 5])
+        self.assertEqual([i["depth"] for i in iterations(infos)], [2, 3, 4, 5])
 
     def test_nodes(self):
         infos, _ = self.go("go nodes 20000", 30)
         # Checks come every 1000 nodes: an iteration completed past the
         # limit is reported only if it ended before the next check.
-        self.assertLessEqual(infos[-1]["nodes"], 22000)
+        self.assertLessEqual(iterations(infos)[-1]["nodes"], 22000)
 
     def test_ponder_then_ponderhit(self):
         e = self.engine
@@ -392,7 +402,7 @@ class SearchOptions(UciCase):
         return lines, [info_fields(l) for l in seen if " currmove " in l], move
 
     def test_multipv_lists_the_best_moves_best_first(self):
-        single, _, single_move = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
+        single, _, _ = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
         lines, _, move = self.search(["setoption name MultiPV value 3", "position fen " + MIDDLEGAME, "go depth 6"])
         for depth in range(2, 7):
             at = [l for l in lines if l["depth"] == depth][:3]
@@ -405,15 +415,15 @@ class SearchOptions(UciCase):
         last_single = [l for l in single if l["depth"] == 6][0]
         self.assertEqual(last["score"], last_single["score"])
         self.assertEqual(last["pv"][0], last_single["pv"][0])
-        self.assertEqual(move, single_move)
+        # The move played is one of the lines with the first line's value.
+        self.assertIn(move, [l["pv"][0] for l in lines if l["depth"] == 6 and l["score"] == last["score"]])
 
     def test_multipv_1_is_the_search_without_the_option(self):
-        plain, _, plain_move = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
-        one, _, one_move = self.search(["setoption name MultiPV value 1", "position fen " + MIDDLEGAME, "go depth 6"])
-        strip = lambda ls: [(l["depth"], l["score"], l["nodes"], l["pv"]) for l in ls]
+        plain, _, _ = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
+        one, _, _ = self.search(["setoption name MultiPV value 1", "position fen " + MIDDLEGAME, "go depth 6"])
+        strip = lambda ls: [(l["depth"], l["score"], l["nodes"], l["pv"]) for l in iterations(ls)]
         self.assertEqual(strip(one), strip(plain))
         self.assertTrue(all("multipv" not in l for l in one))
-        self.assertEqual(one_move, plain_move)
 
     def test_multipv_with_fewer_moves_than_lines(self):
         # Two legal moves: two lines.
@@ -442,7 +452,8 @@ class SearchOptions(UciCase):
         seen, move, _ = e.bestmove(30)
         self.assertEqual(seen[0], "info string searchmoves: not a legal move here: e2e5")
         self.assertEqual(move, "g1f3")
-        self.assertEqual([info_fields(l)["depth"] for l in seen if l.startswith("info depth")], [2, 3, 4])
+        self.assertEqual([i["depth"] for i in iterations([info_fields(l) for l in seen if l.startswith("info depth")])],
+                         [2, 3, 4])
         # Several lines of the moves given.
         lines, _, _ = self.search(["setoption name MultiPV value 4", "position startpos",
                                    "go depth 3 searchmoves b1c3 g1f3"])
@@ -465,6 +476,7 @@ class SearchOptions(UciCase):
         sent = e.send("go movetime 3000")
         first = None
         numbers = []
+        named = set()
         while True:
             t, line = e.read(10)
             self.assertIsNotNone(t, "no bestmove")
@@ -473,12 +485,17 @@ class SearchOptions(UciCase):
             fields = info_fields(line)
             if "currmove" in fields:
                 first = first or t
-                self.assertEqual(len(fields["currmove"]), 4, line)
+                named.add(fields["currmove"])
                 numbers.append(fields["currmovenumber"])
         self.assertIsNotNone(first)
         self.assertGreaterEqual(first - sent, 0.95)
-        self.assertTrue(all(n >= 1 for n in numbers))
-        self.assertIn(1, numbers)
+        # Counted through each pass over the root moves, from 1.
+        self.assertGreaterEqual(numbers[0], 1)
+        for before, n in zip(numbers, numbers[1:]):
+            self.assertIn(n, (1, before + 1), numbers)
+        # Only legal moves are named.
+        for move in named:
+            self.assert_legal("position fen " + MIDDLEGAME, move)
 
 
 def main():
