@@ -271,7 +271,9 @@ void settle_open_go() {
 
 // Makes the moves words[first...] on the current position as moves of the
 // game, up to the first one that is not a legal move here, which is named.
-void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_t first) {
+// False when a move was refused: the board then stands before it, which is
+// not the GUI's position.
+bool make_game_moves(loop_state &s, const std::vector<std::string> &words, size_t first) {
   board *b = &s.position;
   for (size_t i = first; i < words.size(); i++) {
     move m{};
@@ -279,11 +281,12 @@ void make_game_moves(loop_state &s, const std::vector<std::string> &words, size_
       const std::string shown = shown_text(words[i]);
       std::printf("info string illegal move: %s\n", shown.c_str());
       infolog(("Illegal move: " + shown).c_str());
-      break;
+      return false;
     }
     make_game_move(b, m);
     uci.moves.push_back(words[i]);
   }
+  return true;
 }
 
 // "position startpos [moves ...]" and "position fen FEN [moves ...]". A
@@ -328,8 +331,7 @@ void uci_position(loop_state &s, const std::vector<std::string> &words) {
   for (size_t k = 0; continues && k < uci.moves.size(); k++)
     continues = words[first_move + k] == uci.moves[k];
   if (continues) {
-    uci.position_refused = false;
-    make_game_moves(s, words, first_move + uci.moves.size());
+    uci.position_refused = !make_game_moves(s, words, first_move + uci.moves.size());
     return;
   }
 
@@ -338,11 +340,10 @@ void uci_position(loop_state &s, const std::vector<std::string> &words) {
     std::printf("info string illegal position: %s\n", shown_text(fen).c_str());
     return;
   }
-  uci.position_refused = false;
   s.use_book = 1;
   uci.base = base;
   uci.moves.clear();
-  make_game_moves(s, words, first_move);
+  uci.position_refused = !make_game_moves(s, words, first_move);
 }
 
 // Reads the number after words[*i] into *value.

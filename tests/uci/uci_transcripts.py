@@ -227,17 +227,21 @@ class Positions(UciCase):
         _, move, _ = e.bestmove(30)
         self.assert_legal("position startpos moves " + " ".join(game), move)
 
-    def test_an_illegal_move_keeps_the_moves_before_it(self):
+    def test_an_illegal_move_leaves_no_move_until_a_good_list(self):
         e = self.engine
         e.send("position startpos moves e2e4 e7e5 e1e3 g1f3")
         self.assertEqual(e.sync(), ["info string illegal move: e1e3"])
-        # White is to move after 1. e4 e5: a white move comes back.
+        # The board stands after 1. e4 e5, which is not the GUI's position:
+        # a move for it would be an illegal move of the GUI's own game.
         e.send("go depth 3")
         _, move, _ = e.bestmove(30)
-        self.assert_legal("position startpos moves e2e4 e7e5", move)
-        # The next list goes on from the good moves.
+        self.assertEqual(move, "0000")
+        # The next list goes on from the good moves, and "go" answers again.
         e.send("position startpos moves e2e4 e7e5 g1f3 b8c6")
         self.assertEqual(e.sync(), [])
+        e.send("go depth 3")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal("position startpos moves e2e4 e7e5 g1f3 b8c6", move)
 
     def test_jumping_back_and_forth_in_a_game(self):
         e = self.engine
