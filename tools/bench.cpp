@@ -10,43 +10,23 @@
 // The last line is "bench: NODES nodes NPS nps". The search writes its usual
 // events to log.info in the working directory.
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/board.h"
 #include "hash/hash.h"
 #include "search/search.h"
 #include "tool.h"
 
-namespace {
-
-constexpr int DEFAULT_BENCH_DEPTH = 9;
-constexpr int MAX_BENCH_DEPTH = 60;
-
-long long now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 int tool_bench(int argc, char **argv) {
-  int depth = DEFAULT_BENCH_DEPTH;
+  int depth = BENCH_DEFAULT_DEPTH;
   int hash_mb = HASH_MB_DEFAULT;
   if (argc > 3) {
     std::fprintf(stderr, "usage: korvalis-tool bench [DEPTH [HASH_MB]]\n");
     return 2;
   }
-  if (argc >= 2) {
-    char *end = nullptr;
-    const long d = std::strtol(argv[1], &end, 10);
-    if (end == argv[1] || *end != '\0' || d < 2 || d > MAX_BENCH_DEPTH) {
-      std::fprintf(stderr, "bench: depth must be a number from 2 to %d\n", MAX_BENCH_DEPTH);
-      return 2;
-    }
-    depth = static_cast<int>(d);
+  if (argc >= 2 && (depth = bench_depth(argv[1])) == 0) {
+    std::fprintf(stderr, "bench: depth must be a number from 2 to %d\n", BENCH_MAX_DEPTH);
+    return 2;
   }
   if (argc == 3) {
     char *end = nullptr;
@@ -63,27 +43,8 @@ int tool_bench(int argc, char **argv) {
     std::fprintf(stderr, "bench: no memory for a %d MB table\n", hash_mb);
     return 1;
   }
-  bench_prepare();
-
-  int64_t total_nodes = 0;
-  long long total_ms = 0;
-  for (int i = 0; i < bench_position_count; i++) {
-    // The tables are emptied before each position; that is no search time
-    // (with a large table it is a good part of a short search's).
-    reset_search_memory();
-    const long long start = now_ms();
-    const int64_t nodes = bench_search(bench_positions[i], depth);
-    const long long ms = now_ms() - start;
-    total_nodes += nodes;
-    total_ms += ms;
-    std::printf("position %2d: %12lld nodes %8lld ms  %s\n", i + 1, static_cast<long long>(nodes), ms,
-                bench_positions[i]);
-  }
-  const long long nps = total_ms > 0 ? total_nodes * 1000 / total_ms : 0;
-  std::printf("depth %d, %d positions\n", depth, bench_position_count);
-  std::printf("total nodes: %lld\n", static_cast<long long>(total_nodes));
-  std::printf("total time: %lld ms\n", total_ms);
-  std::printf("nodes per second: %lld\n", nps);
-  std::printf("bench: %lld nodes %lld nps\n", static_cast<long long>(total_nodes), nps);
+  const bench_totals totals = bench_run(depth);
+  std::printf("bench: %lld nodes %lld nps\n", static_cast<long long>(totals.nodes),
+              static_cast<long long>(totals.nps));
   return 0;
 }

@@ -1,6 +1,7 @@
 // The fixed benchmark: a set of varied positions searched to a fixed depth
 // in a reproducible setting. The total node count is the search's
 // signature; a change that keeps it cannot have changed the search.
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -82,4 +83,39 @@ int64_t bench_search(const char *fen, int depth) {
   set_search_limits(saved_clock);
   set_search_reporter(saved_reporter);
   return nodes;
+}
+
+int bench_depth(const char *text) {
+  char *end = nullptr;
+  const long d = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || d < 2 || d > BENCH_MAX_DEPTH) return 0;
+  return static_cast<int>(d);
+}
+
+static int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bench_totals bench_run(int depth) {
+  bench_prepare();
+  bench_totals totals{0, 0, 0};
+  for (int i = 0; i < bench_position_count; i++) {
+    // The tables are emptied before each position; that is no search time
+    // (with a large table it is a good part of a short search's).
+    reset_search_memory();
+    const int64_t start = now_ms();
+    const int64_t nodes = bench_search(bench_positions[i], depth);
+    const int64_t ms = now_ms() - start;
+    totals.nodes += nodes;
+    totals.ms += ms;
+    std::printf("position %2d: %12lld nodes %8lld ms  %s\n", i + 1, static_cast<long long>(nodes),
+                static_cast<long long>(ms), bench_positions[i]);
+  }
+  totals.nps = totals.ms > 0 ? totals.nodes * 1000 / totals.ms : 0;
+  std::printf("depth %d, %d positions\n", depth, bench_position_count);
+  std::printf("total nodes: %lld\n", static_cast<long long>(totals.nodes));
+  std::printf("total time: %lld ms\n", static_cast<long long>(totals.ms));
+  std::printf("nodes per second: %lld\n", static_cast<long long>(totals.nps));
+  return totals;
 }

@@ -167,3 +167,20 @@ void bench_prepare();
 // Searches one position (FEN) to depth with cleared tables and the silent
 // reporter. Returns the nodes visited, or -1 when the FEN is refused.
 int64_t bench_search(const char *fen, int depth);
+
+// The benchmark's default depth and the deepest a caller may ask for.
+constexpr int BENCH_DEFAULT_DEPTH = 9;
+constexpr int BENCH_MAX_DEPTH = 60;
+// A depth given as text: the number, or 0 unless it is a whole number from
+// 2 to BENCH_MAX_DEPTH.
+int bench_depth(const char *text);
+// Totals of one benchmark run.
+struct bench_totals {
+  int64_t nodes;  // nodes visited over all positions
+  int64_t ms;     // milliseconds the searches took
+  int64_t nps;    // nodes per second (0 when no time was measured)
+};
+// Runs the whole benchmark to depth, bench_prepare first: one line per
+// position (nodes, milliseconds, FEN) and the totals on standard output.
+// The tables must be set up.
+bench_totals bench_run(int depth);

@@ -211,7 +211,7 @@ matches() {
           E[++ne] = "size of pawn hashtable = 1152 kb"
           E[++ne] = ""
           E[++ne] = "This is Korvalis v. 0.50 VQ"
-          E[++ne] = "A chess engine for the console and for xboard; moves go as e2e4 or a7a8q."
+          E[++ne] = "A chess engine for the console, xboard and UCI; moves go as e2e4 or a7a8q."
           E[++ne] = ""
           E[++ne] = "Type '"'"'help'"'"' for a list of commands."
           continue
