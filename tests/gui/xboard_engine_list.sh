@@ -1,47 +1,67 @@
 #!/usr/bin/env bash
 # Does xboard offer Korvalis from the engine-list file that the install
-# puts in place? Installs into a temporary prefix, shows that prefix's
+# puts in place, to a user who has used xboard before? Runs xboard under
+# Xvfb with a settings file of its own for a one-game match of fairymax
+# against itself, which saves the settings; then installs Korvalis into a
+# temporary prefix (or, given a .deb, installs the package with dpkg into a
+# scratch root of its own, its postinst included), shows the installed
 # share/games to xboard as /usr/local/share/games (a bind mount in a private
 # mount namespace, so the machine's own folders stay as they are), and runs
-# xboard under Xvfb with a settings file of its own: xboard adds the engines
-# of new .eng files to its engine list and saves the list on exit (after a
-# one-game match of fairymax against itself). The check passes when the
-# saved list holds Korvalis. With xdotool, it also opens Engine > Load New
-# 1st Engine, saves a screenshot of the list, loads Korvalis from it and
-# checks that xboard's title names the engine (what its protocol feature
-# "myname" says).
+# the match again: xboard adds the engines of .eng files newer than its
+# settings file to its engine list and saves the list on exit. The check
+# passes when the saved list holds Korvalis. With xdotool, it also opens
+# Engine > Load New 1st Engine, saves a screenshot of the list, loads
+# Korvalis from it and checks that xboard's title names the engine (what its
+# protocol feature "myname" says).
 #
-#   tests/gui/xboard_engine_list.sh [BUILD_DIR] [OUTDIR]
+#   tests/gui/xboard_engine_list.sh [BUILD_DIR] [OUTDIR] [PACKAGE.deb]
 #
-# Defaults: ./build, ./gui-engine-list. Needs root (for the mount
-# namespace), unshare, and the Debian packages xboard, xvfb, imagemagick
-# and fairymax; xdotool for the dialog. The clicks assume xboard's default
-# layout at -size 49. CI does not run it.
+# Defaults: ./build, ./gui-engine-list, no package. Needs root (for the
+# mount namespace), unshare, and the Debian packages xboard, xvfb,
+# imagemagick and fairymax (and dpkg for a package); xdotool for the
+# dialog. The clicks assume xboard's default layout at -size 49. CI does
+# not run it.
 set -u
 build=$(realpath "${1:-./build}")
 out=$(realpath -m "${2:-./gui-engine-list}")
+deb=${3:+$(realpath "$3")}
 for tool in unshare xvfb-run /usr/games/xboard /usr/games/fairymax import; do
   command -v "$tool" > /dev/null || [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 [ "$(id -u)" = 0 ] || { echo "needs root for the mount namespace" >&2; exit 2; }
 rm -rf "$out"
 mkdir -p "$out/home"
-cmake --install "$build" --prefix "$out/prefix" > "$out/install.out" || exit 2
 
-unshare -m --propagation private bash -s "$out" <<'INNER'
-out=$1
-# An empty /usr/local/share with the prefix's games folder in it, seen
-# only inside this namespace.
-mount -t tmpfs tmpfs /usr/local/share && mkdir -p /usr/local/share/games &&
-  mount --bind "$out/prefix/share/games" /usr/local/share/games || exit 2
-export PATH=$out/prefix/bin:/usr/games:$PATH
+unshare -m --propagation private bash -s "$out" "$build" "$deb" <<'INNER'
+out=$1 build=$2 deb=$3
+# An empty /usr/local/share, seen only inside this namespace.
+mount -t tmpfs tmpfs /usr/local/share && mkdir -p /usr/local/share/games || exit 2
 cd "$out/home" || exit 2
 settings="-settingsFile $out/home/xboardrc -saveSettingsFile $out/home/xboardrc -saveSettingsOnExit true"
+# The match: xboard exits by itself and saves its settings.
+match() {  # LOG
+  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/games/xboard $settings -fcp fairymax -scp fairymax \
+    -mg 1 -tc 0:06 -mps 40 -popupExitMessage false > "$1" 2>&1
+}
+match "$out/match-before.out"
+[ -f "$out/home/xboardrc" ] || { echo "xboard saved no settings" >&2; exit 2; }
+sleep 1
+# The install, after the settings were saved; its games folder is shown
+# as /usr/local/share/games.
+if [ -n "$deb" ]; then
+  root=$out/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" && : > "$root/var/lib/dpkg/status"
+  dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" > "$out/install.out" 2>&1 || exit 2
+  games=$root/usr/share/games programs=$root/usr/games
+else
+  cmake --install "$build" --prefix "$out/prefix" > "$out/install.out" || exit 2
+  games=$out/prefix/share/games programs=$out/prefix/bin
+fi
+mount --bind "$games" /usr/local/share/games || exit 2
+export PATH=$programs:/usr/games:$PATH
+match "$out/match.out"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   out=$1; settings=$2
-  # The match: xboard exits by itself and saves its settings.
-  /usr/games/xboard $settings -fcp fairymax -scp fairymax -mg 1 -tc 0:06 -mps 40 \
-    -popupExitMessage false > "$out/match.out" 2>&1
   command -v xdotool > /dev/null || exit 0
   # Korvalis'"'"'s row in the dialog: the list as saved, below an empty row.
   row=$(sed -n "/^-firstChessProgramNames {/,/^}/p" "$out/home/xboardrc" |
@@ -76,5 +96,5 @@ if [ -f "$out/titles.txt" ]; then
   grep -qx 'xboard: Korvalis' "$out/titles.txt" ||
     { echo "FAIL: loading korvalis from the list gave the titles: $(tr '\n' ' ' < "$out/titles.txt")"; failed=1; }
 fi
-[ $failed = 0 ] && echo "PASS: xboard lists Korvalis from $out/prefix/share/games/plugins/xboard/korvalis.eng"
+[ $failed = 0 ] && echo "PASS: xboard lists Korvalis from the installed korvalis.eng, added after its settings were saved"
 exit $failed
