@@ -37,6 +37,7 @@ out=$1 build=$2 deb=$3
 # An empty /usr/local/share, seen only inside this namespace.
 mount -t tmpfs tmpfs /usr/local/share && mkdir -p /usr/local/share/games || exit 2
 cd "$out/home" || exit 2
+export PATH=/usr/games:$PATH
 settings="-settingsFile $out/home/xboardrc -saveSettingsFile $out/home/xboardrc -saveSettingsOnExit true"
 # The match: xboard exits by itself and saves its settings.
 match() {  # LOG
@@ -45,6 +46,7 @@ match() {  # LOG
 }
 match "$out/match-before.out"
 [ -f "$out/home/xboardrc" ] || { echo "xboard saved no settings" >&2; exit 2; }
+cp -p "$out/home/xboardrc" "$out/xboardrc-before"
 sleep 1
 # The install, after the settings were saved; its games folder is shown
 # as /usr/local/share/games.
@@ -58,7 +60,7 @@ else
   games=$out/prefix/share/games programs=$out/prefix/bin
 fi
 mount --bind "$games" /usr/local/share/games || exit 2
-export PATH=$programs:/usr/games:$PATH
+export PATH=$programs:$PATH
 match "$out/match.out"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   out=$1; settings=$2
@@ -87,6 +89,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 INNER
 
 failed=0
+[ -f "$out/xboardrc-before" ] || { echo "FAIL: no settings saved before the install"; exit 1; }
+sed -n '/^-firstChessProgramNames {/,/^}/p' "$out/xboardrc-before" | grep -qx 'korvalis' &&
+  { echo "FAIL: Korvalis was in xboard's engine list before the install"; failed=1; }
 echo "engine list saved by xboard:"
 sed -n '/^-firstChessProgramNames {/,/^}/p' "$out/home/xboardrc" | sed 's/^/  /'
 sed -n '/^-firstChessProgramNames {/,/^}/p' "$out/home/xboardrc" | grep -qx 'korvalis' ||
