@@ -27,6 +27,10 @@
 
 namespace {
 
+// The option Move Overhead: its default and its range, in milliseconds.
+constexpr int DEFAULT_MOVE_OVERHEAD = 10;
+constexpr int MAX_MOVE_OVERHEAD = 5000;
+
 // A number "go" did not give.
 constexpr long long ABSENT = LLONG_MIN;
 
@@ -49,14 +53,23 @@ struct uci_session {
   std::vector<std::string> moves;
   // 1 while the option OwnBook lets the opening book answer.
   int own_book = 1;
-  // A "go ponder" waiting for "ponderhit" or "stop", with its limits.
+  // The option Ponder: "bestmove" names the reply the engine expects.
+  bool ponder_option = false;
+  // The option Move Overhead, in milliseconds.
+  int move_overhead = DEFAULT_MOVE_OVERHEAD;
+  // The search of a "go ponder" (running, or ended and its reply held) that
+  // no "ponderhit" or "stop" has come for yet.
   bool pondering = false;
-  go_limits ponder_limits;
-  // The reply of a "go infinite" search that ended by itself, kept back
-  // until "stop".
+  // The "go" of the running search, and the position it searches.
+  go_limits go;
+  const board *searched = nullptr;
+  // When the running search began, for the times of its reports.
+  int search_started = 0;
+  // The reply of a "go infinite" or "go ponder" search that ended by
+  // itself, kept back until "stop" (or "ponderhit").
   std::string held_reply;
-  // The running search has no limit but "stop" (no clock, time, depth or
-  // node limit, or "infinite").
+  // The running search has no limit but "stop" (no clock, time, depth,
+  // node or mate limit, or "infinite"; or it is pondering).
   bool unbounded = false;
   // Set when "stop" ended the running search.
   bool stop_received = false;
@@ -72,8 +85,10 @@ struct uci_session {
   // first) and the root moves with its values.
   int reported_depth = 0;
   std::vector<move> reported_values;
-  // The first move of the last line with a pv that went out.
+  // The first move of the last line with a pv that went out, and the
+  // second (the reply expected), empty when the line has none.
   std::string last_pv_head;
+  std::string last_pv_reply;
 };
 
 // The one UCI session of the run.
@@ -109,6 +124,9 @@ void print_identity() {
   // Harnesses set Threads for every engine; the search has one thread.
   std::printf("option name Threads type spin default 1 min 1 max 1\n");
   std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_LINES);
+  std::printf("option name Ponder type check default false\n");
+  std::printf("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD,
+              MAX_MOVE_OVERHEAD);
   std::printf("uciok\n");
 }
 
@@ -142,7 +160,7 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
     std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, value, pv, length));
   else
     std::snprintf(score, sizeof score, "cp %d", value);
-  const long long elapsed = time_elapsed(own_checkpoint_time);
+  const long long elapsed = time_elapsed(uci.search_started);
   const long long nodes = visited_nodes;
   const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
 
@@ -155,9 +173,11 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
+  uci.last_pv_reply.clear();
   for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
     move2str(color, pv[i], text);
     if (i == 0) uci.last_pv_head = text;
+    if (i == 1) uci.last_pv_reply = text;
     used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
     color = 1 - color;
   }
@@ -188,7 +208,7 @@ void report_iteration(const board *root, int depth, int best, const std::vector<
 constexpr int CURRMOVE_AFTER_MS = 1000;
 
 void report_root_move(const board *root, const move &m, int number) {
-  if (time_elapsed(own_checkpoint_time) < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
+  if (time_elapsed(uci.search_started) < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
   char text[8];
   move2str(root->color_to_move, m, text);
   std::printf("info currmove %s currmovenumber %d\n", text, number);
@@ -218,8 +238,16 @@ bool is_quit(const std::string &line) {
   return !words.empty() && words[0] == "quit";
 }
 
+// Whether the running search has no limit but "stop": none of its own, or
+// still pondering.
+bool search_unbounded(const go_limits &g, bool pondering) {
+  const bool clock = g.wtime != ABSENT || g.btime != ABSENT || g.movetime != ABSENT;
+  return pondering || g.infinite || (!clock && g.depth == ABSENT && g.nodes <= 0 && g.mate <= 0);
+}
+
 // Looks at the lines that have come while the engine thinks: "isready" is
-// answered at once, "stop" ends the search with the best move known, "quit"
+// answered at once, "ponderhit" turns a ponder search into the timed search
+// of its "go", "stop" ends the search with the best move known, "quit"
 // abandons it and is handled next; anything else waits until the bestmove
 // is out.
 int uci_input_check() {
@@ -233,9 +261,16 @@ int uci_input_check() {
     if (command == "isready") {
       infolog(shown_text(line).c_str());
       std::printf("readyok\n");
+    } else if (command == "ponderhit" && uci.pondering) {
+      // The expected move came: the same search goes on, on the clock.
+      infolog(shown_text(line).c_str());
+      uci.pondering = false;
+      uci.unbounded = search_unbounded(uci.go, false);
+      ponderhit(uci.searched);
     } else if (command == "stop") {
       infolog(shown_text(line).c_str());
       uci.stop_received = true;
+      uci.pondering = false;
       return INPUT_MOVE_NOW;
     } else if (command == "quit") {
       queue_input_line(line);
@@ -260,7 +295,7 @@ void clear_search_limits() {
 }
 
 // A "go" that is still owed its reply when another search or position
-// comes: a held reply goes out now, a waiting "go ponder" is dropped.
+// comes: a held reply goes out now.
 void settle_open_go() {
   if (!uci.held_reply.empty()) {
     std::printf("%s\n", uci.held_reply.c_str());
@@ -442,21 +477,38 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   return limits;
 }
 
-// One search of the current position under the limits, then its reply.
-// The position stays as it is: the GUI sends the move back with the next
-// "position".
+// "bestmove M" for color's move m, with " ponder R" when the option Ponder
+// is on and the line of m that went out last has a reply R.
+std::string bestmove_reply(int color, const move &m, bool from_book) {
+  char text[8];
+  move2str(color, m, text);
+  std::string reply = std::string("bestmove ") + text;
+  if (uci.ponder_option && !from_book && uci.last_pv_head == text && !uci.last_pv_reply.empty())
+    reply += " ponder " + uci.last_pv_reply;
+  return reply;
+}
+
+// One search of the current position under the limits of the go, then its
+// reply. The position stays as it is: the GUI sends the move back with the
+// next "position". A "go ponder" searches with no clock until "ponderhit"
+// gives it the go's clocks, or "stop" ends it.
 void run_search(loop_state &s, const go_limits &g) {
   board *b = &s.position;
-  const search_limits limits = limits_of_go(s, g);
-  // Nothing but "stop" ends a search without a limit of its own.
-  uci.unbounded = g.infinite || (!limits.own_time && g.movetime == ABSENT && g.depth == ABSENT && limits.nodes == 0 &&
-                                 limits.mate == 0);
+  search_limits limits = limits_of_go(s, g);
+  limits.ponder = g.ponder;
+  limits.move_overhead = uci.move_overhead;
+  uci.go = g;
+  uci.searched = b;
+  uci.pondering = g.ponder;
+  uci.unbounded = search_unbounded(g, g.ponder);
   uci.stop_received = false;
   uci.reported_depth = 0;
   uci.last_pv_head.clear();
+  uci.last_pv_reply.clear();
   const int color = b->color_to_move;
   stop_own_clock();
   start_own_clock();
+  uci.search_started = own_checkpoint_time;
 
   move m{};
   bool found = false;
@@ -479,13 +531,12 @@ void run_search(loop_state &s, const go_limits &g) {
   const bool stopped = uci.stop_received;
   clear_search_limits();
 
-  char text[8] = "0000";
-  if (found) move2str(color, m, text);
-  std::string reply = std::string("bestmove ") + text;
+  const std::string reply = found ? bestmove_reply(color, m, from_book) : "bestmove 0000";
   infolog(("engine's move: " + reply).c_str());
   if (from_book) std::printf("info string book move\n");
-  // "go infinite" is answered only after "stop".
-  if (g.infinite && !stopped)
+  // "go infinite" is answered only after "stop", "go ponder" only after
+  // "ponderhit" or "stop".
+  if ((g.infinite || uci.pondering) && !stopped)
     uci.held_reply = reply;
   else
     std::printf("%s\n", reply.c_str());
@@ -493,35 +544,27 @@ void run_search(loop_state &s, const go_limits &g) {
 
 void uci_go(loop_state &s, const std::vector<std::string> &words) {
   settle_open_go();
-  const go_limits g = read_go(words);
-  if (g.ponder) {
-    // No pondering: the engine waits, and thinks only once the move has
-    // come ("ponderhit").
-    uci.pondering = true;
-    uci.ponder_limits = g;
-    uci.ponder_limits.ponder = false;
-    return;
-  }
-  run_search(s, g);
+  run_search(s, read_go(words));
 }
 
-void uci_stop(loop_state &s) {
-  if (!uci.held_reply.empty()) {
-    settle_open_go();
-  } else if (uci.pondering) {
-    // "stop" while waiting to ponder: a reply is owed; the GUI does not play
-    // it, so the shortest search gives it.
-    uci.pondering = false;
-    go_limits quick;
-    quick.depth = MIN_DEPTH;
-    run_search(s, quick);
-  }
+void uci_stop() {
+  uci.pondering = false;
+  settle_open_go();
 }
 
-void uci_ponderhit(loop_state &s) {
+// "ponderhit" after the ponder search has ended by itself: its reply goes
+// out, unless the go was "infinite" too, which waits for "stop".
+void uci_ponderhit() {
   if (!uci.pondering) return;
   uci.pondering = false;
-  run_search(s, uci.ponder_limits);
+  if (!uci.go.infinite) settle_open_go();
+}
+
+// Whether the value of a spin option is a number from low to high, which
+// goes to *number.
+bool spin_value(const std::string &value, long long low, long long high, long long *number) {
+  const char *end = read_number(value.c_str(), number);
+  return end != nullptr && *end == '\0' && *number >= low && *number <= high;
 }
 
 // The option Hash: new tables at once when the size changes, so that the
@@ -529,8 +572,7 @@ void uci_ponderhit(loop_state &s) {
 // tables as they are.
 void uci_set_hash(const std::string &value) {
   long long mb = 0;
-  const char *end = read_number(value.c_str(), &mb);
-  if (end == nullptr || *end != '\0' || mb < HASH_MB_MIN || mb > HASH_MB_MAX) {
+  if (!spin_value(value, HASH_MB_MIN, HASH_MB_MAX, &mb)) {
     std::printf("info string Hash takes a number from %d to %d, not: %s\n", HASH_MB_MIN, HASH_MB_MAX,
                 shown_text(value).c_str());
     return;
@@ -552,14 +594,17 @@ void uci_setoption(const std::vector<std::string> &words) {
   if (i < words.size()) i++;
   for (; i < words.size(); i++) value += (value.empty() ? "" : " ") + words[i];
   const std::string option = lower_case(name);
-  if (option == "ownbook") {
+  if (option == "ownbook" || option == "ponder") {
     const std::string v = lower_case(value);
-    if (v == "true")
-      uci.own_book = 1;
-    else if (v == "false")
-      uci.own_book = 0;
+    if (v != "true" && v != "false") {
+      std::printf("info string %s takes true or false, not: %s\n", option == "ownbook" ? "OwnBook" : "Ponder",
+                  shown_text(value).c_str());
+      return;
+    }
+    if (option == "ownbook")
+      uci.own_book = v == "true" ? 1 : 0;
     else
-      std::printf("info string OwnBook takes true or false, not: %s\n", shown_text(value).c_str());
+      uci.ponder_option = v == "true";
   } else if (option == "hash") {
     uci_set_hash(value);
   } else if (option == "clear hash") {
@@ -569,11 +614,17 @@ void uci_setoption(const std::vector<std::string> &words) {
       std::printf("info string Threads can only be 1 (one search thread), not: %s\n", shown_text(value).c_str());
   } else if (option == "multipv") {
     long long lines = 0;
-    const char *end = read_number(value.c_str(), &lines);
-    if (end != nullptr && *end == '\0' && lines >= 1 && lines <= MAX_LINES)
+    if (spin_value(value, 1, MAX_LINES, &lines))
       uci.multipv = static_cast<int>(lines);
     else
       std::printf("info string MultiPV takes a number from 1 to %d, not: %s\n", MAX_LINES,
+                  shown_text(value).c_str());
+  } else if (option == "move overhead") {
+    long long ms = 0;
+    if (spin_value(value, 0, MAX_MOVE_OVERHEAD, &ms))
+      uci.move_overhead = static_cast<int>(ms);
+    else
+      std::printf("info string Move Overhead takes a number from 0 to %d, not: %s\n", MAX_MOVE_OVERHEAD,
                   shown_text(value).c_str());
   } else {
     std::printf("info string unknown option: %s\n", shown_text(name).c_str());
@@ -624,9 +675,9 @@ void uci_command(loop_state &s, const std::string &line) {
   } else if (command == "go") {
     uci_go(s, words);
   } else if (command == "stop") {
-    uci_stop(s);
+    uci_stop();
   } else if (command == "ponderhit") {
-    uci_ponderhit(s);
+    uci_ponderhit();
   } else if (command == "quit") {
     s.done = true;
   } else if (command == "debug" || command == "register") {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "log/log.h"
 
@@ -29,10 +30,12 @@ int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
 int search_abandoned = 0;
 int moves_to_go = 0;
+int move_overhead = 0;
 
 static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
 static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
 static input_check installed_input_check = nullptr;  // what looks at the input while thinking; nullptr reads nothing
+static std::optional<search_limits> pondered_limits;  // the limits of the ponder search under way, until ponderhit
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
 
@@ -131,10 +134,22 @@ void reset_time_state() {
   total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
   vain_thinking = 0;
   moves_to_go = 0;
+  move_overhead = 0;
   search_abandoned = 0;
+  pondered_limits.reset();
 }
 
 void set_search_limits(const search_limits &limits) {
+  if (limits.ponder) {
+    // Thinking on the opponent's time: no clock until ponderhit, which
+    // sets what the record gives.
+    pondered_limits = limits;
+    pondered_limits->ponder = false;
+    clock_mode = CLOCK_FIXED_TIME;
+    fixed_thinking_time = INT_MAX;
+    return;
+  }
+  pondered_limits.reset();
   if (limits.own_time) own_time = *limits.own_time;
   if (limits.opp_time) opp_time = *limits.opp_time;
   if (limits.control) {
@@ -150,28 +165,42 @@ void set_search_limits(const search_limits &limits) {
     fixed_thinking_time = INT_MAX;
   }
   moves_to_go = limits.moves_to_go;
+  move_overhead = limits.move_overhead > 0 ? limits.move_overhead : 0;
 }
 
-static int sudden_death_budget() {
-  int d = own_time / 15;
-  if (own_time < opp_time) return d - own_time / 60;
+bool ponderhit(const board *b) {
+  if (!pondered_limits) return false;
+  const search_limits limits = *pondered_limits;
+  set_search_limits(limits);
+  // The engine's clock runs from now; new_level_checkpoint stays.
+  own_checkpoint_time = get_checkpoint_time();
+  set_time_per_move(b);
+  return true;
+}
+
+// The budgets of the controls. The clocks decide which rule applies; `own`,
+// the engine's clock less the overhead, is what the rule shares out.
+static int sudden_death_budget(int own) {
+  int d = own / 15;
+  if (own_time < opp_time) return d - own / 60;
   if (own_time <= 20000) return d;
   if (own_time > 2 * static_cast<int64_t>(opp_time)) return 2 * d;
-  return d + own_time / 30;
+  return d + own / 30;
 }
 
-bool set_time_per_move(const board *b) {
-  if (clock_mode != CLOCK_NORMAL) return false;
+static int budget_of_clock(const board *b, int own) {
   if (timectrl == TC_CONVENTIONAL && moves_to_go > 0) {
     // The moves left in the period as the interface counts them, plus one.
-    time_per_move = truncate_to_int(own_time / (static_cast<double>(moves_to_go) + 1.0));
-  } else if (timectrl == TC_CONVENTIONAL && moves_per_timecontrol > 0) {
+    return truncate_to_int(own / (static_cast<double>(moves_to_go) + 1.0));
+  }
+  if (timectrl == TC_CONVENTIONAL && moves_per_timecontrol > 0) {
     // The divisor is the number of moves left in this period plus one.
     int64_t m = moves_per_timecontrol;
     int64_t h = b->move_number;
     double divisor = static_cast<double>(m + 1) - 0.5 * static_cast<double>(h % (2 * m));
-    time_per_move = truncate_to_int(own_time / divisor);
-  } else if (timectrl == TC_INCREMENT) {
+    return truncate_to_int(own / divisor);
+  }
+  if (timectrl == TC_INCREMENT) {
     int by_increment;
     if (own_time > 60000)
       by_increment = truncate_to_int(increment * 1.3);
@@ -181,12 +210,24 @@ bool set_time_per_move(const board *b) {
       by_increment = truncate_to_int(increment * 0.7);
     // The increment alone would leave a clock large beside it unused: the
     // budget is never less than the same clocks give without an increment.
-    int by_clock = sudden_death_budget();
-    time_per_move = by_increment > by_clock ? by_increment : by_clock;
-  } else {
-    // Sudden death; also a conventional control without a move count.
-    time_per_move = sudden_death_budget();
+    int by_clock = sudden_death_budget(own);
+    return by_increment > by_clock ? by_increment : by_clock;
   }
+  // Sudden death; also a conventional control without a move count.
+  return sudden_death_budget(own);
+}
+
+bool set_time_per_move(const board *b) {
+  if (clock_mode != CLOCK_NORMAL) return false;
+  if (move_overhead == 0) {
+    time_per_move = budget_of_clock(b, own_time);
+    return true;
+  }
+  // The move reaches the interface's clock move_overhead later than ours
+  // stops: the budget is that of the clock less the overhead, and still
+  // leaves the search a little time.
+  time_per_move = budget_of_clock(b, clamped_difference(own_time, move_overhead));
+  if (time_per_move < MIN_BUDGET_AFTER_OVERHEAD) time_per_move = MIN_BUDGET_AFTER_OVERHEAD;
   return true;
 }
 

@@ -33,6 +33,7 @@ extern int at_move;                       // root moves finished in the current 
 extern int nbr_researches_at_curr_level;  // times the current iteration depth was started over
 extern int64_t vain_thinking;             // time spent in iterations that a time check broke off
 extern int moves_to_go;                   // UCI "movestogo": moves left in the period, 0 when not given
+extern int move_overhead;                 // UCI "Move Overhead": taken off own_time before the budget is computed
 
 // The kind of a time control and its numbers (milliseconds).
 struct time_control {
@@ -65,9 +66,20 @@ struct search_limits {
 
 // Sets the clocks, the control and the clock mode from the fields given:
 // "infinite" selects the fixed mode with a time no search reaches, and
-// moves_to_go holds for the next budget. The only writer of the clocks and
-// the control apart from the clocks' own start and stop.
+// moves_to_go and move_overhead hold for the next budget. With "ponder" the
+// search runs with no clock at all and the record waits for ponderhit. The
+// only writer of the clocks and the control apart from the clocks' own start
+// and stop.
 void set_search_limits(const search_limits &limits);
+// "ponderhit": the search started with limits.ponder becomes the timed
+// search of that record. Its clock fields are set now, the engine's clock
+// starts now (pondering is never charged to it) and the budget is computed
+// for *b; the iteration under way keeps its start, so the estimate of its
+// cost still counts the work done while pondering. True when a ponder
+// search was waiting; false, changing nothing, otherwise.
+bool ponderhit(const board *b);
+// The smallest budget Move Overhead leaves a move.
+constexpr int MIN_BUDGET_AFTER_OVERHEAD = 10;
 
 // Every global above back to its start-up value: both clocks stopped at 0,
 // no control read yet, 1000 ms a move. For tests and other runs that must
@@ -83,8 +95,9 @@ void set_clock_mode(int mode);
 int get_clock_mode();
 void set_fixed_thinking_time(int ms);
 void set_nbr_moves(int n);
-// Computes time_per_move; true when it did (CLOCK_NORMAL), so that the
-// caller can report the budget.
+// Computes time_per_move from the clocks less move_overhead (but never below
+// MIN_BUDGET_AFTER_OVERHEAD when there is an overhead); true when it did
+// (CLOCK_NORMAL), so that the caller can report the budget.
 bool set_time_per_move(const board *b);
 // The root progress that iterative deepening reports to the clock:
 // root_pass_started sets at_move to 0 and root_move_searched adds one;

@@ -88,8 +88,9 @@ TEST(UciGo, ClocksOfTheSideToMoveGiveTheTimeControl) {
   for (const clock_case &c : cases) {
     SCOPED_TRACE(c.go);
     preset_clocks();
-    std::vector<std::string> replies =
-        uci_replies(std::string("position fen ") + c.fen + "\n" + c.go + "\nquit\n");
+    // The rules themselves, with no Move Overhead to take off the clock.
+    std::vector<std::string> replies = uci_replies(std::string("setoption name Move Overhead value 0\nposition fen ") +
+                                                   c.fen + "\n" + c.go + "\nquit\n");
     EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
     EXPECT_EQ(timectrl, c.timectrl);
     EXPECT_EQ(moves_to_go, c.moves_to_go);
@@ -99,6 +100,26 @@ TEST(UciGo, ClocksOfTheSideToMoveGiveTheTimeControl) {
     EXPECT_EQ(base, 0);
     ASSERT_FALSE(replies.empty());
     EXPECT_EQ(replies.back(), c.fen == WHITE_FORCED ? "bestmove a1a2" : "bestmove a8a7");
+  }
+}
+
+TEST(UciGo, MoveOverheadComesOffTheClock) {
+  // 60000 ms for 20 moves: 3000 a move less the overhead's share.
+  const struct {
+    const char *setting;
+    int time_per_move;
+  } cases[] = {
+      {"", 2999},  // the default, 10 ms
+      {"setoption name Move Overhead value 1000\n", 2950},
+      {"setoption name Move Overhead value 0\n", 3000},
+      {"setoption name Move Overhead value 5000\nsetoption name Move Overhead value 99999\n", 2750},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.setting);
+    preset_clocks();
+    uci_replies(std::string(c.setting) + "position fen " + WHITE_FORCED +
+                "\ngo wtime 60000 btime 60000 movestogo 19\nquit\n");
+    EXPECT_EQ(time_per_move, c.time_per_move);
   }
 }
 

@@ -240,6 +240,104 @@ TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
   EXPECT_EQ(own_checkpoint_time, -1);
 }
 
+// Move Overhead comes off the engine's clock before the budget is shared
+// out; which rule applies is still decided by the two clocks, and the
+// budget never falls below a few milliseconds.
+TEST_F(TimeTest, MoveOverheadComesOffTheClockBeforeTheBudget) {
+  struct Case {
+    int tc, own, opp, inc, to_go, overhead, expected;
+  } cases[] = {
+      {TC_SUDDEN_DEATH, 15000, 15000, 0, 0, 0, 1000},
+      {TC_SUDDEN_DEATH, 15000, 15000, 0, 0, 1500, 900},  // 13500 / 15
+      // Level clocks stay level: the share of a clock ahead, not behind.
+      {TC_SUDDEN_DEATH, 30000, 30000, 0, 0, 10, 2998},  // 1999 + 999, not 1999 - 499
+      {TC_SUDDEN_DEATH, 100000, 300000, 0, 0, 4000, 4800},  // behind: 6400 - 1600
+      {TC_INCREMENT, 10000, 10000, 100, 0, 10, 666},        // 9990 / 15 against 70
+      {TC_INCREMENT, 10000, 10000, 100, 0, 1000, 600},
+      {TC_CONVENTIONAL, 11000, 11000, 0, 10, 0, 1000},     // 11000 / 11
+      {TC_CONVENTIONAL, 11000, 11000, 0, 10, 5000, 545},   // 6000 / 11
+      // Nothing or less than nothing left after the overhead.
+      {TC_SUDDEN_DEATH, 100, 100, 0, 0, 90, MIN_BUDGET_AFTER_OVERHEAD},
+      {TC_SUDDEN_DEATH, 3000, 3000, 0, 0, 5000, MIN_BUDGET_AFTER_OVERHEAD},
+      {TC_INCREMENT, -200, 1000, 0, 0, 10, MIN_BUDGET_AFTER_OVERHEAD},
+      // Without an overhead there is no floor: the protocol modes are as before.
+      {TC_SUDDEN_DEATH, 100, 100, 0, 0, 0, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "tc=" << c.tc << " own=" << c.own << " overhead=" << c.overhead);
+    search_limits limits{.own_time = c.own,
+                         .opp_time = c.opp,
+                         .control = time_control{.kind = c.tc, .moves_per_period = c.to_go, .increment = c.inc},
+                         .clock_mode = CLOCK_NORMAL,
+                         .moves_to_go = c.to_go,
+                         .move_overhead = c.overhead};
+    set_search_limits(limits);
+    EXPECT_EQ(budget(0), c.expected);
+    // The clock itself is not changed.
+    EXPECT_EQ(own_time, c.own);
+  }
+}
+
+// "go ponder": no clock while pondering, however long; "ponderhit" sets
+// the record's clocks, starts the engine's clock at that moment and
+// computes the budget, leaving the start of the iteration under way.
+TEST_F(TimeTest, PonderSearchRunsWithoutClockUntilPonderhit) {
+  board b;
+  std::memset(&b, 0, sizeof b);
+  own_time = 777;
+  const search_limits limits{.own_time = 60000,
+                             .opp_time = 60000,
+                             .control = time_control{.kind = TC_SUDDEN_DEATH},
+                             .clock_mode = CLOCK_NORMAL,
+                             .ponder = true,
+                             .move_overhead = 10};
+  set_search_limits(limits);
+  EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
+  EXPECT_EQ(fixed_thinking_time, INT_MAX);
+  EXPECT_EQ(own_time, 777);
+
+  start_own_clock();
+  const int search_start = own_checkpoint_time;
+  set_nbr_moves(30);
+  at_move = 10;
+  fake_now += 20000;  // a third of the clock's time, pondering
+  level_completed();
+  const int iteration_start = new_level_checkpoint;
+  fake_now += 20000;
+  EXPECT_EQ(time_is_up(9, 1), 0);
+  EXPECT_EQ(time_is_up(9, 0), 0);
+
+  EXPECT_TRUE(ponderhit(&b));
+  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+  EXPECT_EQ(own_time, 60000);
+  EXPECT_EQ(opp_time, 60000);
+  EXPECT_EQ(timectrl, TC_SUDDEN_DEATH);
+  EXPECT_EQ(time_per_move, 3999 + 1999);  // 59990 / 15 + 59990 / 30
+  EXPECT_EQ(own_checkpoint_time, static_cast<int>(fake_now));
+  EXPECT_NE(own_checkpoint_time, search_start);
+  EXPECT_EQ(new_level_checkpoint, iteration_start);
+  // A second one has nothing to turn into a timed search.
+  EXPECT_FALSE(ponderhit(&b));
+
+  // The budget runs from the ponderhit: 40 s of pondering were not spent.
+  fake_now += 1000;
+  EXPECT_EQ(time_is_up(9, 1), 0);
+  fake_now += 3 * 5998;  // past three budgets since the ponderhit
+  EXPECT_EQ(time_is_up(9, 1), 1);
+  stop_own_clock();
+  EXPECT_EQ(own_time, 60000 - 1000 - 3 * 5998);
+
+  // A search that is not a ponder search leaves nothing for a ponderhit;
+  // neither does a reset.
+  set_search_limits(limits);
+  set_search_limits(search_limits{.own_time = 5000});
+  EXPECT_FALSE(ponderhit(&b));
+  EXPECT_EQ(own_time, 5000);
+  set_search_limits(limits);
+  reset_time_state();
+  EXPECT_FALSE(ponderhit(&b));
+}
+
 // The root progress iterative deepening reports.
 TEST_F(TimeTest, RootProgressCalls) {
   at_move = 5;

@@ -55,18 +55,24 @@ class UciCase(unittest.TestCase):
         self.engine.send(position + (" moves " if " moves " not in position else " ") + move)
         self.assertEqual(self.engine.sync(), [], "%s after %s" % (move, position))
 
-    def search_infinite_then_stop(self, position, think):
+    def think(self, position, go, seconds):
+        """Sends the position and the go, then reads for the time: nothing
+        but info lines may come while it thinks. Returns them."""
         e = self.engine
         e.send(position)
-        e.send("go infinite")
-        # Nothing but info lines while it thinks.
+        e.send(go)
         thinking = []
-        deadline = time.monotonic() + think
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             t, line = e.read(max(deadline - time.monotonic(), 0))
             if t is not None:
                 self.assertTrue(line.startswith("info "), line)
                 thinking.append(line)
+        return thinking
+
+    def search_infinite_then_stop(self, position, think):
+        e = self.engine
+        thinking = self.think(position, "go infinite", think)
         sent = e.send("stop")
         seen, move, arrived = e.bestmove(5)
         return thinking + seen, move, arrived - sent
@@ -77,12 +83,15 @@ class Handshake(UciCase):
         e = Session(ENGINE)
         try:
             seen = e.handshake()
-            self.assertEqual(seen[-8:], ["id name Korvalis 0.50", "id author the Korvalis developers",
+            self.assertEqual(seen[-10:], ["id name Korvalis 0.50", "id author the Korvalis developers",
                                          "option name OwnBook type check default true",
                                          "option name Hash type spin default 24 min 1 max 65536",
                                          "option name Clear Hash type button",
                                          "option name Threads type spin default 1 min 1 max 1",
-                                         "option name MultiPV type spin default 1 min 1 max 64", "uciok"])
+                                         "option name MultiPV type spin default 1 min 1 max 64",
+                                         "option name Ponder type check default false",
+                                         "option name Move Overhead type spin default 10 min 0 max 5000",
+                                         "uciok"])
             self.assertEqual(e.sync(), [])
             e.send("setoption name No Such Option value 4")
             self.assertEqual(e.sync(), ["info string unknown option: No Such Option"])
@@ -288,27 +297,118 @@ class GoForms(UciCase):
         # limit is reported only if it ended before the next check.
         self.assertLessEqual(iterations(infos)[-1]["nodes"], 22000)
 
-    def test_ponder_then_ponderhit(self):
+
+class Pondering(UciCase):
+    """"go ponder" thinks on the opponent's time with no clock; "ponderhit"
+    puts that same search on the clock of its go, from the ponderhit on;
+    "stop" ends it with a bestmove."""
+
+    @staticmethod
+    def iterations(lines):
+        return [info_fields(l) for l in lines if l.startswith("info depth")]
+
+    def test_ponderhit_goes_on_with_the_same_search(self):
+        # The iterations after the ponderhit go on from the depth reached,
+        # with the nodes counted since the go.
         e = self.engine
-        e.send("position fen " + MIDDLEGAME)
-        e.send("go ponder wtime 2000 btime 2000")
-        e.expect_silence(0.5)
-        self.assertEqual(e.sync(), [])
-        sent = e.send("ponderhit")
-        _, move, arrived = e.bestmove(5)
-        self.assertLess(arrived - sent, 2.0)
+        before = self.iterations(self.think("position fen " + MIDDLEGAME, "go ponder movetime 3000", 0.5))
+        self.assertTrue(before)
+        self.assertEqual([i["depth"] for i in before], list(range(2, 2 + len(before))))
+        e.send("ponderhit")
+        seen, move, _ = e.bestmove(8)
+        after = [i for i in self.iterations(seen) if i["depth"] > before[-1]["depth"]]
+        self.assertTrue(after, seen)
+        self.assertEqual([i["depth"] for i in after],
+                         list(range(before[-1]["depth"] + 1, before[-1]["depth"] + 1 + len(after))))
+        self.assertGreater(after[0]["nodes"], before[-1]["nodes"])
         self.assert_legal("position fen " + MIDDLEGAME, move)
 
-    def test_ponder_then_stop(self):
+    def test_pondering_is_not_charged_to_the_clock(self):
+        # Pondering outlasts the whole clock of the go: had the clock run,
+        # the reply would have come long before; after the ponderhit it
+        # comes within the clock, and the search has not started again.
         e = self.engine
-        e.send("position fen " + MIDDLEGAME)
-        e.send("go ponder wtime 2000 btime 2000")
-        e.expect_silence(0.3)
+        before = self.iterations(self.think("position fen " + MIDDLEGAME, "go ponder wtime 1000 btime 1000", 2.0))
+        self.assertGreaterEqual(len(before), 3)
+        sent = e.send("ponderhit")
+        seen, move, arrived = e.bestmove(5)
+        self.assertLess(arrived - sent, 1.0)
+        for i in self.iterations(seen):
+            self.assertGreaterEqual(i["depth"], before[-1]["depth"])
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+    def test_the_clock_starts_at_the_ponderhit(self):
+        # A fixed time counts from the ponderhit, not from the go: the reply
+        # takes the whole second after it, however long the pondering was.
+        e = self.engine
+        self.think("position fen " + MIDDLEGAME, "go ponder movetime 1000", 1.5)
+        sent = e.send("ponderhit")
+        _, move, arrived = e.bestmove(5)
+        self.assertGreaterEqual(arrived - sent, 0.95)
+        self.assertLess(arrived - sent, 3.0)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+
+    def test_stop_during_pondering_answers_bestmove(self):
+        e = self.engine
+        before = self.iterations(self.think("position fen " + MIDDLEGAME, "go ponder wtime 60000 btime 60000", 0.5))
+        self.assertTrue(before)
         sent = e.send("stop")
         _, move, arrived = e.bestmove(5)
-        # The reply comes from a short search, the session's first.
-        self.assertLess(arrived - sent, 0.5)
+        self.assertLess(arrived - sent, 0.2)
         self.assert_legal("position fen " + MIDDLEGAME, move)
+        # The search is over: a ponderhit now has nothing to answer.
+        e.send("ponderhit")
+        self.assertEqual(e.sync(), [])
+
+    def test_a_ponder_search_that_ends_by_itself_waits(self):
+        # A mate in one ends the search at once; the reply waits for the
+        # ponderhit or the stop, then comes at once, and only once.
+        for ending in ("ponderhit", "stop"):
+            with self.subTest(ending=ending):
+                e = self.engine
+                before = self.iterations(self.think("position fen " + MATE_IN_ONE,
+                                                     "go ponder wtime 1000 btime 1000", 0.5))
+                self.assertEqual(before[-1]["score"], ("mate", 1))
+                self.assertEqual(e.sync(), [])
+                sent = e.send(ending)
+                _, move, arrived = e.bestmove(5)
+                self.assertLess(arrived - sent, 0.2)
+                self.assertEqual(move, "a1a8")
+                e.send("stop")
+                e.send("ponderhit")
+                self.assertEqual(e.sync(), [])
+
+    def test_quit_while_pondering(self):
+        e = self.engine
+        self.think("position startpos", "go ponder wtime 1000 btime 1000", 0.3)
+        e.send("quit")
+        self.assertEqual(e.process.wait(5), 0)
+
+    def test_bestmove_names_the_expected_reply_with_ponder_on(self):
+        e = self.engine
+        for setting, named in ((None, False), ("true", True), ("false", False)):
+            with self.subTest(setting=setting):
+                if setting is not None:
+                    e.send("setoption name Ponder value " + setting)
+                e.send("position fen " + MIDDLEGAME)
+                e.send("go depth 5")
+                seen, move, _ = e.bestmove(30)
+                words = seen[-1].split()
+                if not named:
+                    self.assertEqual(words, ["bestmove", move])
+                    continue
+                self.assertEqual(words[2], "ponder")
+                self.assertEqual(len(words), 4)
+                # It is the reply of the line that went out last, the move's.
+                last_pv = [info_fields(l)["pv"] for l in seen if " pv " in l][-1]
+                self.assertEqual(last_pv[:2], [move, words[3]])
+                # The reply is legal after the move, and the GUI's ponder
+                # position (the game with both) is searched.
+                self.assert_legal("position fen " + MIDDLEGAME + " moves " + move, words[3])
+                e.send("go ponder wtime 1000 btime 1000")
+                e.send("stop")
+                _, reply, _ = e.bestmove(5)
+                self.assert_legal("position fen " + MIDDLEGAME + " moves " + move + " " + words[3], reply)
 
 
 class Options(UciCase):
