@@ -53,7 +53,7 @@ sleep 1
 if [ -n "$deb" ]; then
   root=$out/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" && : > "$root/var/lib/dpkg/status"
-  dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" > "$out/install.out" 2>&1 || exit 2
+  dpkg --root="$root" --log="$root/var/lib/dpkg/dpkg.log" --force-depends --force-script-chrootless -i "$deb" > "$out/install.out" 2>&1 || exit 2
   games=$root/usr/share/games programs=$root/usr/games
 else
   cmake --install "$build" --prefix "$out/prefix" > "$out/install.out" || exit 2

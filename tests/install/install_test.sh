@@ -217,7 +217,8 @@ EOF
 
     # Installed into a scratch root with a package database of its own.
     root=$tmp/root
-    dpkg=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless)
+    # Its own log too: dpkg would append to the machine's /var/log/dpkg.log.
+    dpkg=(dpkg --root="$root" --log="$root/var/lib/dpkg/dpkg.log" --force-not-root --force-depends --force-script-chrootless)
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     : > "$root/var/lib/dpkg/status"
     if command -v dpkg > /dev/null; then
