@@ -31,9 +31,9 @@ uint8_t sequence = 0;
 // them, and a game move costs no walk over the whole table.
 namespace {
 
-// The smallest and largest transposition tables: a size the Hash option's
-// range gives, and an index that fits the low 32 bits of a key.
-constexpr uint64_t MIN_TRANSP_ENTRIES = uint64_t{1} << 10;
+// The smallest and largest transposition tables: the size of 1 MB, and an
+// index that fits the low 32 bits of a key.
+constexpr uint64_t MIN_TRANSP_ENTRIES = uint64_t{1} << 15;
 constexpr uint64_t MAX_TRANSP_ENTRIES = uint64_t{1} << 31;
 
 // Room for the slots marked by the game since the marks were last cleared;
@@ -67,6 +67,7 @@ inline void remember_game_slot(const hash_entry *e) {
 // holds nothing to clear, and its pages need not be read.
 constexpr int BLOCK_SHIFT = 9;
 constexpr uint64_t BLOCK_ENTRIES = uint64_t{1} << BLOCK_SHIFT;
+static_assert(MIN_TRANSP_ENTRIES / 4 >= BLOCK_ENTRIES, "every table is whole blocks");
 // One bit per block of transp_table: set once an entry of it got a key.
 std::vector<uint64_t> transp_blocks;
 // The same for ref_table.
@@ -309,18 +310,34 @@ void put_back_game_marks(const std::vector<game_mark> &marks) {
   }
 }
 
-// The tables as after start-up at their present size: all three zero, the
-// age stamp and the switch as at start-up, no marks, no windows.
-void wipe_tables() {
-  zero_keyed_blocks(ref_table, ref_blocks);
-  zero_keyed_blocks(transp_table, transp_blocks);
-  std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
+// The sizes of the transposition and refutation tables, and block bitmaps
+// for them with no block keyed.
+void set_table_sizes(uint64_t entries) {
+  transp_entries = entries;
+  ref_entries = entries / 4;
+  transp_mask = static_cast<uint32_t>(transp_entries - 1);
+  ref_mask = static_cast<uint32_t>(ref_entries - 1);
+  transp_blocks.assign(block_words(transp_entries), 0);
+  ref_blocks.assign(block_words(ref_entries), 0);
+}
+
+// What goes with zero-filled tables: the age stamp and the switch as at
+// start-up, no marks, no keyed blocks, no windows, the pawnless record.
+void restart_table_state() {
   sequence = 1;
   hash_probing = 1;
   forget_marked_slots();
   forget_keyed_blocks();
   forget_windows();
   store_pawnless_record();
+}
+
+// The tables as after start-up at their present size.
+void wipe_tables() {
+  zero_keyed_blocks(ref_table, ref_blocks);
+  zero_keyed_blocks(transp_table, transp_blocks);
+  std::memset(pawn_table, 0, PAWN_TABLE_SIZE * sizeof(pawn_entry));
+  restart_table_state();
 }
 
 }  // namespace
@@ -334,10 +351,7 @@ void use_huge_pages() {
 void allocate_hashtables() {
   free_hashtables();
   // Step 1: the three tables, zero-filled.
-  transp_entries = DEFAULT_TRANSP_ENTRIES;
-  ref_entries = DEFAULT_TRANSP_ENTRIES / 4;
-  transp_mask = static_cast<uint32_t>(transp_entries - 1);
-  ref_mask = static_cast<uint32_t>(ref_entries - 1);
+  set_table_sizes(DEFAULT_TRANSP_ENTRIES);
   ref_table = static_cast<hash_entry *>(map_table(ref_entries, sizeof(hash_entry), &ref_mapping));
   transp_table = static_cast<hash_entry *>(map_table(transp_entries, sizeof(hash_entry), &transp_mapping));
   pawn_table = static_cast<pawn_entry *>(map_table(PAWN_TABLE_SIZE, sizeof(pawn_entry), &pawn_mapping));
@@ -348,16 +362,10 @@ void allocate_hashtables() {
     free_hashtables();
     std::exit(1);
   }
-  transp_blocks.assign(block_words(transp_entries), 0);
-  ref_blocks.assign(block_words(ref_entries), 0);
   // Steps 2 to 4: sequence 255 followed by clear_hashtable wipes the
   // refutation keys and marks and leaves sequence at 1; every transposition
   // mark is to be 0. On freshly zeroed tables all of that already holds.
-  sequence = 1;
-  hash_probing = 1;
-  forget_marked_slots();
-  forget_windows();
-  store_pawnless_record();
+  restart_table_state();
   // Step 5: the keys.
   set_zobrist_keys();
 }
@@ -413,12 +421,7 @@ int resize_hashtables(uint64_t entries) {
   transp_table = static_cast<hash_entry *>(new_transp);
   ref_mapping = new_ref_mapping;
   transp_mapping = new_transp_mapping;
-  transp_entries = entries;
-  ref_entries = new_ref_entries;
-  transp_mask = static_cast<uint32_t>(entries - 1);
-  ref_mask = static_cast<uint32_t>(new_ref_entries - 1);
-  transp_blocks.assign(block_words(transp_entries), 0);
-  ref_blocks.assign(block_words(ref_entries), 0);
+  set_table_sizes(entries);
   // Empty, as after start-up; the refutation ages start again.
   sequence = 1;
   forget_windows();

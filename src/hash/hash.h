@@ -117,10 +117,10 @@ void free_hashtables();
 // that need the same search from run to run. The size stays.
 void reset_hashtables();
 // The transposition entries for a size in MB: the largest power of two of
-// entries that fits in it (at least 2^10).
+// entries that fits in it (at least 2^15, what 1 MB holds).
 uint64_t transp_entries_for_mb(int mb);
 // Replaces the transposition and refutation tables by empty ones of
-// entries (a power of two, 2^10 to 2^31) and a quarter of that; the open
+// entries (a power of two, 2^15 to 2^31) and a quarter of that; the open
 // marks of the game's positions come along, the pawn table stays. Returns
 // 0, keeping the old tables as they are, when the system cannot give the
 // memory or entries is no such number; 1 otherwise (also when the size is

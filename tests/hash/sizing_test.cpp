@@ -77,7 +77,7 @@ TEST_F(TableSize, EntriesAreTheLargestPowerOfTwoThatFits) {
       {48, uint64_t{1} << 21},     //
       {1024, uint64_t{1} << 25},   // 768 MB
       {65536, uint64_t{1} << 31},  // the index's width
-      {0, uint64_t{1} << 10},      // never below the smallest table
+      {0, uint64_t{1} << 15},      // never below the smallest table
   };
   for (const auto &c : cases) {
     EXPECT_EQ(transp_entries_for_mb(c.mb), c.entries) << c.mb << " MB";
@@ -144,7 +144,7 @@ TEST_F(TableSize, AFailedAllocationKeepsTheOldTables) {
   EXPECT_EQ(probe(0x2468), 15);
   EXPECT_EQ(probe_ref(0x2468), 16);
   // Sizes that are no table size are refused the same way.
-  for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 9, uint64_t{1} << 32}) {
+  for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 14, uint64_t{1} << 32}) {
     EXPECT_EQ(resize_hashtables(entries), 0) << entries;
     EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
   }
