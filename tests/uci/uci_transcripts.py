@@ -523,8 +523,22 @@ class SearchOptions(UciCase):
         self.assertIn(move, [l["pv"][0] for l in lines if l["depth"] == 6 and l["score"] == last["score"]])
 
     def test_multipv_1_is_the_search_without_the_option(self):
-        plain, _, _ = self.search(["position fen " + MIDDLEGAME, "go depth 6"])
-        one, _, _ = self.search(["setoption name MultiPV value 1", "position fen " + MIDDLEGAME, "go depth 6"])
+        # Both searches in one session with the tables cleared between: the
+        # keys are drawn afresh by every process, so node counts compare only
+        # within one.
+        e = Session(ENGINE)
+        runs = []
+        try:
+            e.handshake()
+            e.send("setoption name OwnBook value false")
+            for setup in ([], ["setoption name Clear Hash", "setoption name MultiPV value 1"]):
+                for c in setup + ["position fen " + MIDDLEGAME, "go depth 6"]:
+                    e.send(c)
+                seen, _, _ = e.bestmove(60)
+                runs.append([info_fields(l) for l in seen if l.startswith("info ") and " pv " in l])
+        finally:
+            self.assertEqual(e.close(), 0)
+        plain, one = runs
         strip = lambda ls: [(l["depth"], l["score"], l["nodes"], l["pv"]) for l in iterations(ls)]
         self.assertEqual(strip(one), strip(plain))
         self.assertTrue(all("multipv" not in l for l in one))
