@@ -276,6 +276,7 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
     }
   }
 
-  // Step 7.
+  // Step 7: the clock, the refutation table's age, the statistics and
+  // the depth credit.
   finish_search(b, depth, max_depth);
 }
