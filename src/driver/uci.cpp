@@ -479,13 +479,24 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
 
 // "bestmove M" for color's move m, with " ponder R" when the option Ponder
 // is on and the line of m that went out last has a reply R.
-std::string bestmove_reply(int color, const move &m, bool from_book) {
+std::string bestmove_reply(int color, const move &m) {
   char text[8];
   move2str(color, m, text);
   std::string reply = std::string("bestmove ") + text;
-  if (uci.ponder_option && !from_book && uci.last_pv_head == text && !uci.last_pv_reply.empty())
+  if (uci.ponder_option && uci.last_pv_head == text && !uci.last_pv_reply.empty())
     reply += " ponder " + uci.last_pv_reply;
   return reply;
+}
+
+// Interfaces read a score for every move, a book move too: it gets the line
+// of the shortest search of that move alone, with no clock.
+search_limits book_line_limits(const move &book_move) {
+  search_limits limits;
+  limits.depth = MIN_DEPTH;
+  limits.clock_mode = CLOCK_FIXED_TIME;
+  limits.fixed_thinking_time = INT_MAX;
+  limits.searchmoves = {book_move};
+  return limits;
 }
 
 // One search of the current position under the limits of the go, then its
@@ -518,20 +529,22 @@ void run_search(loop_state &s, const go_limits &g) {
   } else if (has_legal_move(b)) {
     // The book answers games, not analysis.
     if (uci.own_book && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
-    if (!from_book && !search_move(b, limits, &m)) {
+    move searched{};
+    if (!search_move(b, from_book ? book_line_limits(m) : limits, &searched)) {
       // "quit" came while thinking: no reply; the loop handles it next.
       stop_own_clock();
       clear_search_limits();
       return;
     }
+    if (!from_book) m = searched;
     found = true;
-    if (!from_book) report_move_played(b, m);
+    report_move_played(b, m);
   }
   stop_own_clock();
   const bool stopped = uci.stop_received;
   clear_search_limits();
 
-  const std::string reply = found ? bestmove_reply(color, m, from_book) : "bestmove 0000";
+  const std::string reply = found ? bestmove_reply(color, m) : "bestmove 0000";
   infolog(("engine's move: " + reply).c_str());
   if (from_book) std::printf("info string book move\n");
   // "go infinite" is answered only after "stop", "go ponder" only after
