@@ -271,6 +271,19 @@ void move_to_huge_pages(Entry **table, table_mapping *m) {
   *table = reinterpret_cast<Entry *>(to);
 }
 
+// Touches every page of a mapped table once, so that the system hands over
+// (and zeroes) its memory now rather than in the middle of a search: for a
+// table of a gigabyte on huge pages that can take seconds, which a GUI's
+// first move would otherwise pay on its clock. The contents stay as they
+// are.
+void touch_pages(table_mapping *m) {
+  if (m->base == nullptr) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  volatile char *p = static_cast<volatile char *>(m->start);
+  for (size_t offset = 0; offset < m->bytes; offset += static_cast<size_t>(page_size)) p[offset] = p[offset];
+}
+
 // The open marks of the game's positions, taken out of the tables before
 // they are emptied or replaced and put back afterwards.
 struct game_mark {
@@ -422,6 +435,13 @@ int resize_hashtables(uint64_t entries) {
   ref_mapping = new_ref_mapping;
   transp_mapping = new_transp_mapping;
   set_table_sizes(entries);
+  // A size chosen through the interface is for searches that use the
+  // tables all over: huge pages and the memory at once, at the option and
+  // not at the next move.
+  move_to_huge_pages(&ref_table, &ref_mapping);
+  move_to_huge_pages(&transp_table, &transp_mapping);
+  touch_pages(&ref_mapping);
+  touch_pages(&transp_mapping);
   // Empty, as after start-up; the refutation ages start again.
   sequence = 1;
   forget_windows();

@@ -121,7 +121,9 @@ void reset_hashtables();
 uint64_t transp_entries_for_mb(int mb);
 // Replaces the transposition and refutation tables by empty ones of
 // entries (a power of two, 2^15 to 2^31) and a quarter of that; the open
-// marks of the game's positions come along, the pawn table stays. Returns
+// marks of the game's positions come along, the pawn table stays. The new
+// tables go on huge pages and their memory is taken at once, so that the
+// next search does not pay for it. Returns
 // 0, keeping the old tables as they are, when the system cannot give the
 // memory or entries is no such number; 1 otherwise (also when the size is
 // already that).
