@@ -349,8 +349,9 @@ class Pondering(UciCase):
         self.assert_legal("position fen " + MIDDLEGAME, move)
 
     def test_stop_during_pondering_answers_bestmove(self):
+        # (polyglot puts "ponder" last.)
         e = self.engine
-        before = self.iterations(self.think("position fen " + MIDDLEGAME, "go ponder wtime 60000 btime 60000", 0.5))
+        before = self.iterations(self.think("position fen " + MIDDLEGAME, "go wtime 60000 btime 60000 ponder", 0.5))
         self.assertTrue(before)
         sent = e.send("stop")
         _, move, arrived = e.bestmove(5)
