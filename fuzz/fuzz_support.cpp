@@ -101,22 +101,7 @@ int fake_clock(uint32_t *ms) {
 }
 
 void reset_clocks() {
-  own_time = 0;
-  opp_time = 0;
-  own_checkpoint_time = -1;
-  opp_checkpoint_time = -1;
-  new_level_checkpoint = 0;
-  timectrl = TC_CONVENTIONAL;
-  moves_per_timecontrol = 0;
-  base = 0;
-  increment = 0;
-  clock_mode = CLOCK_NORMAL;
-  fixed_thinking_time = 1000;
-  time_per_move = 1000;
-  total_nbr_moves = 0;
-  at_move = 0;
-  nbr_researches_at_curr_level = 0;
-  vain_thinking = 0;
+  reset_time_state();
   fake_now = CLOCK_START_MS;
   set_fake_clock(fake_clock);
   set_thinking_cap(THINKING_CAP_MS);

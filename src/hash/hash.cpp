@@ -22,6 +22,7 @@ uint64_t ref_entries = DEFAULT_TRANSP_ENTRIES / 4;
 uint32_t transp_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES - 1);
 uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
 int refuse_table_allocation = 0;
+uint64_t table_allocation_limit = 0;
 int hash_probing = 1;
 int abort_search = 0;
 uint8_t sequence = 0;
@@ -218,6 +219,7 @@ void *map_aligned(size_t bytes, bool huge, table_mapping *m) {
 void *map_table(size_t count, size_t size, table_mapping *m) {
   *m = table_mapping{};
   if (refuse_table_allocation) return nullptr;
+  if (table_allocation_limit != 0 && static_cast<uint64_t>(count) * size > table_allocation_limit) return nullptr;
 #ifdef KORVALIS_CHECKS
   // The checked build keeps the heap, where the address sanitizer watches
   // the tables' bounds.

@@ -93,6 +93,9 @@ extern uint32_t ref_mask;         // ref_entries - 1: the same for ref_table
 // Tests only: while nonzero every table allocation fails, as when the
 // system has no memory to give.
 extern int refuse_table_allocation;
+// Tests and fuzzing only: a table of more bytes than this fails as when the
+// system has no memory to give; 0 for no such limit.
+extern uint64_t table_allocation_limit;
 extern pawn_entry *pawn_table;    // pawn analyses by pawn key
 extern int hash_probing;          // 0 while the two tables are switched off (the tie-break searches)
 // Set to 1 when the clock stops a search, cleared by the search framing;
