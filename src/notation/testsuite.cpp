@@ -42,9 +42,23 @@ struct suite_counts {
   int parse_errors = 0;
 };
 
-// The summary that ends a run, in the suite log.
+// The pieces of the summary that ends a run, its closing line last: the
+// console writes each on its own, the developer tool all in one.
+std::vector<std::string> summary_pieces(int positions, int solved, int unsolved, int parse_errors) {
+  std::vector<std::string> pieces = {"\nSummary:\n--------\n",
+                                     "Total positions: " + std::to_string(positions) + "\n",
+                                     "Solved positions: " + std::to_string(solved) + "\n",
+                                     "Unsolved positions: " + std::to_string(unsolved) + "\n"};
+  if (parse_errors != 0) pieces.push_back("Parse errors: " + std::to_string(parse_errors) + "\n");
+  pieces.push_back("---------------------------------------------\n\n\n");
+  return pieces;
+}
+
+// The summary that ends a run, in the suite log: one write per line, so a
+// log that takes none of them reports each.
 void write_summary(const suite_counts &n) {
-  testsuitelog(testsuite_summary(n.positions, n.solved, n.unsolved, n.parse_errors).c_str());
+  for (const std::string &piece : summary_pieces(n.positions, n.solved, n.unsolved, n.parse_errors))
+    testsuitelog(piece.c_str());
 }
 
 bool same_move(const move &a, const move &b) {
@@ -179,12 +193,9 @@ bool read_suite_move(const std::string &operand, const board *b, move *m) {
 }
 
 std::string testsuite_summary(int positions, int solved, int unsolved, int parse_errors) {
-  std::string text = "\nSummary:\n--------\n";
-  text += "Total positions: " + std::to_string(positions) + "\n";
-  text += "Solved positions: " + std::to_string(solved) + "\n";
-  text += "Unsolved positions: " + std::to_string(unsolved) + "\n";
-  if (parse_errors != 0) text += "Parse errors: " + std::to_string(parse_errors) + "\n";
-  return text + "---------------------------------------------\n\n\n";
+  std::string text;
+  for (const std::string &piece : summary_pieces(positions, solved, unsolved, parse_errors)) text += piece;
+  return text;
 }
 
 void testsuite(board *b, const char *line, int depth) {

@@ -11,7 +11,8 @@ void testsuite(board *b, const char *line, int depth);
 // Thinking time per position of a test-suite run in ms (10 s); the
 // developer tool's parallel runner sets it for shorter runs.
 extern int testsuite_thinking_time;
-// The summary that ends a run in "log.testsuite", its closing line included.
+// The summary that ends a run in "log.testsuite", its closing line included,
+// as one text (the developer tool appends a run in one piece).
 std::string testsuite_summary(int positions, int solved, int unsolved, int parse_errors);
 // The runner's reading rules, shared with the tools that check a suite.
 // A line read from a suite file (its line end included, when it had one)

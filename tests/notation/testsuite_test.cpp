@@ -156,6 +156,37 @@ TEST_F(Testsuite, OnePositionSolved) {
             "---------------------------------------------\n\n\n");
 }
 
+// Every line of the report is a write of its own, the summary's lines
+// included: with "log.testsuite" a directory each one is reported.
+TEST_F(Testsuite, EachReportLineIsOneWrite) {
+  struct write_case {
+    const char *suite;  // the suite file's text, nullptr for no file
+    int writes;
+  } cases[] = {
+      // header, id, verdict, four summary lines, closing line
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"BK.00\";\n", 8},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n", 7},
+      // header, the parse error, summary with its parse-error line, closing
+      {"abcdef\n", 8},
+      // header, "File could not be opened.", summary, closing
+      {nullptr, 7},
+  };
+  ASSERT_EQ(mkdir("log.testsuite", 0755), 0);
+  for (const write_case &c : cases) {
+    std::remove("suite.epd");
+    if (c.suite != nullptr) write_file("suite.epd", c.suite);
+    board b{};
+    set_fen_board(&b, START_FEN);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    testsuite(&b, "testsuite suite.epd", 2);
+    testing::internal::GetCapturedStdout();
+    std::string expected;
+    for (int i = 0; i < c.writes; i++) expected += "Could not open log.testsuite\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << (c.suite ? c.suite : "no file");
+  }
+}
+
 TEST_F(Testsuite, FileThatCannotBeOpened) {
   const char *zero_summary =
       "File could not be opened.\n"
