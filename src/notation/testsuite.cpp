@@ -50,7 +50,8 @@ std::vector<std::string> summary_pieces(int positions, int solved, int unsolved,
                                      "Solved positions: " + std::to_string(solved) + "\n",
                                      "Unsolved positions: " + std::to_string(unsolved) + "\n"};
   if (parse_errors != 0) pieces.push_back("Parse errors: " + std::to_string(parse_errors) + "\n");
-  pieces.push_back("---------------------------------------------\n\n\n");
+  static const std::string closing_line = "---------------------------------------------\n\n\n";
+  pieces.push_back(closing_line);
   return pieces;
 }
 
