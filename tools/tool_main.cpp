@@ -1,5 +1,6 @@
 // korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook,
 // puzzles, suite, suitemerge).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,22 +15,29 @@ void start_tables_quietly() {
   set_search_reporter(&silent_reporter);
 }
 
-static void usage() {
-  std::fprintf(stderr,
-               "usage: korvalis-tool perft FEN DEPTH [divide]\n"
-               "       korvalis-tool eval FEN [verbose]\n"
-               "       korvalis-tool bench [DEPTH [HASH_MB]]\n"
-               "       korvalis-tool epdcheck FILE\n"
-               "       korvalis-tool makebook OUT FILE...\n"
-               "       korvalis-tool puzzles CSV COUNT\n"
-               "       korvalis-tool suite FILE [-j JOBS] [-t SECONDS]\n"
-               "       korvalis-tool suitemerge NAME LOG...\n");
-}
+static const char USAGE[] =
+    "usage: korvalis-tool perft FEN DEPTH [divide]\n"
+    "       korvalis-tool eval FEN [verbose]\n"
+    "       korvalis-tool bench [DEPTH [HASH_MB]]\n"
+    "       korvalis-tool epdcheck FILE\n"
+    "       korvalis-tool makebook OUT FILE...\n"
+    "       korvalis-tool puzzles CSV COUNT\n"
+    "       korvalis-tool suite FILE [-j JOBS] [-t SECONDS]\n"
+    "       korvalis-tool suitemerge NAME LOG...\n"
+    "       korvalis-tool --help | --version\n";
 
-int main(int argc, char **argv) {
+static int run_tool(int argc, char **argv) {
   if (argc < 2) {
-    usage();
+    std::fprintf(stderr, "%s", USAGE);
     return 2;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s\nThe developer commands of the Korvalis chess engine. See korvalis-tool(6).\n", USAGE);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("korvalis-tool 0.50\n");
+    return 0;
   }
   if (std::strcmp(argv[1], "perft") == 0) return tool_perft(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "eval") == 0) return tool_eval(argc - 1, argv + 1);
@@ -39,6 +47,26 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "puzzles") == 0) return tool_puzzles(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "suite") == 0) return tool_suite(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "suitemerge") == 0) return tool_suitemerge(argc - 1, argv + 1);
-  usage();
+  std::fprintf(stderr, "%s", USAGE);
   return 2;
 }
+
+// A command's output must have reached standard output: a write that failed
+// (a full disk, a closed pipe) turns success into status 1, with one message
+// on standard error.
+static int close_standard_output(int status) {
+  bool failed = std::ferror(stdout) != 0;
+  int error = 0;
+  if (std::fclose(stdout) != 0) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return status;
+  if (error != 0)
+    std::fprintf(stderr, "korvalis-tool: cannot write standard output (%s)\n", std::strerror(error));
+  else
+    std::fprintf(stderr, "korvalis-tool: cannot write standard output\n");
+  return status == 0 ? 1 : status;
+}
+
+int main(int argc, char **argv) { return close_standard_output(run_tool(argc, argv)); }

@@ -1,6 +1,7 @@
 // Korvalis: a chess engine for the console and for chess interfaces that
 // speak the xboard protocol (version 2, after the console line "xboard") or
 // UCI (after the console line "uci").
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -47,28 +48,51 @@ static int run_bench(int depth) {
 // standard error and status 2.
 static int run_command_line(int argc, char **argv) {
   const char *first = argv[1];
-  if (argc == 2 && std::strcmp(first, "--help") == 0) {
+  const bool help = std::strcmp(first, "--help") == 0;
+  const bool version = std::strcmp(first, "--version") == 0;
+  const bool bench = std::strcmp(first, "bench") == 0;
+  if (argc == 2 && help) {
     show_command_line_help();
     return 0;
   }
-  if (argc == 2 && std::strcmp(first, "--version") == 0) {
+  if (argc == 2 && version) {
     std::printf("Korvalis 0.50\n");
     return 0;
   }
-  if (std::strcmp(first, "bench") == 0 && argc <= 3) {
+  if (bench && argc <= 3) {
     int depth = BENCH_DEFAULT_DEPTH;
     if (argc == 2 || (depth = bench_depth(argv[2])) != 0) return run_bench(depth);
     std::fprintf(stderr, "korvalis: the bench depth must be a number from 2 to %d\n", BENCH_MAX_DEPTH);
   } else {
-    const char *unknown = std::strcmp(first, "bench") == 0 ? argv[3] : first;
+    // The first word that has no place: the word after a known option, or
+    // the first one.
+    const char *unknown = bench ? argv[3] : help || version ? argv[2] : first;
     std::fprintf(stderr, "korvalis: unknown option '%s'\n", unknown);
   }
   std::fprintf(stderr, "%s", USAGE);
   return 2;
 }
 
+// What the command line printed must have reached standard output: a write
+// that failed (a full disk, a closed pipe) turns success into status 1, with
+// one message on standard error.
+static int close_standard_output(int status) {
+  bool failed = std::ferror(stdout) != 0;
+  int error = 0;
+  if (std::fclose(stdout) != 0) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return status;
+  if (error != 0)
+    std::fprintf(stderr, "korvalis: cannot write standard output (%s)\n", std::strerror(error));
+  else
+    std::fprintf(stderr, "korvalis: cannot write standard output\n");
+  return status == 0 ? 1 : status;
+}
+
 int main(int argc, char **argv) {
-  if (argc > 1) return run_command_line(argc, argv);
+  if (argc > 1) return close_standard_output(run_command_line(argc, argv));
 
   // Step 1: every character in and out goes through at once, so an
   // interface on a pipe sees each reply as soon as it is written.

@@ -5,8 +5,10 @@
 #
 # --help and --version answer on standard output with status 0; an unknown
 # argument, a bad benchmark depth or an extra argument gets the usage line
-# on standard error and status 2; none of these starts the engine (no
-# banner, no log). "bench DEPTH" searches the same positions to the same
+# on standard error and status 2, naming the word that has no place; none
+# of these starts the engine (no banner, no log). Output that cannot be
+# written fails with status 1. The tool's --help and --version answer on
+# standard output too. "bench DEPTH" searches the same positions to the same
 # node counts as "korvalis-tool bench DEPTH" and ends with the line
 # "NODES nodes NPS nps". (The start without an argument is a program case.)
 set -u
@@ -50,7 +52,9 @@ done <<EOF
 --hlep|2||korvalis: unknown option '--hlep'\n$usage
 help|2||korvalis: unknown option 'help'\n$usage
 xboard|2||korvalis: unknown option 'xboard'\n$usage
---version --help|2||korvalis: unknown option '--version'\n$usage
+--version --help|2||korvalis: unknown option '--help'\n$usage
+--help extra|2||korvalis: unknown option 'extra'\n$usage
+--version extra|2||korvalis: unknown option 'extra'\n$usage
 ''|2||korvalis: unknown option ''\n$usage
 bench 1|2||korvalis: the bench depth must be a number from 2 to 60\n$usage
 bench 61|2||korvalis: the bench depth must be a number from 2 to 60\n$usage
@@ -73,6 +77,43 @@ last=$(tail -1 "$tmp/engine.out")
 tool_nodes=$(sed -n 's/^bench: \([0-9]*\) nodes [0-9]* nps$/\1/p' "$tmp/tool.out")
 [[ $last =~ ^([0-9]+)\ nodes\ [0-9]+\ nps$ ]] || fail "the last line of korvalis bench 3 is '$last'"
 [ "${BASH_REMATCH[1]:-}" = "$tool_nodes" ] || fail "korvalis bench 3 counts ${BASH_REMATCH[1]:-no} nodes, the tool $tool_nodes"
+
+# Output that cannot be written (a full disk: /dev/full) is a failure:
+# status 1 and one message on standard error, for the engine and the tool.
+if [ -w /dev/full ]; then
+  while IFS='|' read -r name args; do
+    program=$engine
+    [ "$name" = korvalis-tool ] && program=$tool
+    rm -rf "$tmp/run" && mkdir "$tmp/run"
+    eval "args=($args)"
+    (cd "$tmp/run" && timeout 60 "$program" "${args[@]}" < /dev/null > /dev/full 2> ../err)
+    status=$?
+    [ $status -eq 1 ] || fail "$name ${args[*]} > /dev/full: status $status, not 1"
+    [ "$(cat "$tmp/err")" = "$name: cannot write standard output (No space left on device)" ] ||
+      fail "$name ${args[*]} > /dev/full: standard error is '$(cat "$tmp/err")'"
+  done <<EOF
+korvalis|--version
+korvalis|--help
+korvalis|bench 3
+korvalis-tool|--version
+korvalis-tool|--help
+EOF
+fi
+
+# The tool's help and version go to standard output with status 0.
+for args in --help --version; do
+  rm -rf "$tmp/run" && mkdir "$tmp/run"
+  (cd "$tmp/run" && timeout 60 "$tool" $args < /dev/null > ../out 2> ../err)
+  status=$?
+  [ $status -eq 0 ] || fail "korvalis-tool $args: status $status, not 0"
+  [ -s "$tmp/err" ] && fail "korvalis-tool $args wrote to standard error: $(cat "$tmp/err")"
+  case $args in
+    --help) grep -q '^usage: korvalis-tool perft ' "$tmp/out" && grep -q 'korvalis-tool --help | --version$' "$tmp/out" ||
+              fail "korvalis-tool --help: standard output is '$(cat "$tmp/out")'" ;;
+    --version) [ "$(cat "$tmp/out")" = "korvalis-tool 0.50" ] ||
+                 fail "korvalis-tool --version: standard output is '$(cat "$tmp/out")'" ;;
+  esac
+done
 
 [ $failed -eq 0 ] && echo "PASS: command line"
 exit $failed
