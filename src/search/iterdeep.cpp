@@ -182,7 +182,7 @@ void finish_search(board *b, int depth, int max_depth) {
 
 }  // namespace
 
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth, int lines) {
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alpha, int beta, int depth, int lines) {
   const int n = static_cast<int>(moves.size());
   if (lines < 1) lines = 1;
   if (lines > MAX_LINES) lines = MAX_LINES;
@@ -204,7 +204,7 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha
     if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], pass.legal + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
-    const int v = alphabeta(&child, b->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
+    const int v = alphabeta(&child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
     moves[i].value = v;
     if (v != ILLEGAL_SCORE) {
       if (v > pass.best) pass.best = v;
@@ -215,7 +215,7 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha
       if (at < lines) top[at] = v;
       // A later move equal to the lowest shown value comes back with its
       // exact value; with one line that is the best.
-      if (kept == lines && top[lines - 1] - 1 > alpha) alpha = top[lines - 1] - 1;
+      if (kept == lines && top[lines - 1] - 1 > *alpha) *alpha = top[lines - 1] - 1;
       pass.legal++;
       root_move_searched();
     }
@@ -249,7 +249,7 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
     // in the full window (which never fails), narrowed by the pass itself.
     if (lines > 1) w = aspiration{.state = ASPIRATION_FULL_WINDOW, .research_count = w.research_count};
     // Step 2: one pass over the root moves.
-    const root_pass_result pass = search_root_moves(b, working, w.alpha, w.beta, depth, lines);
+    const root_pass_result pass = search_root_moves(b, working, &w.alpha, w.beta, depth, lines);
     if (abort_search) {
       // Step 3: an aborted pass counts as a re-search.
       level_restarted();

@@ -115,13 +115,14 @@ struct root_pass_result {
 };
 // The most principal variations a search reports (UCI MultiPV).
 constexpr int MAX_LINES = 64;
-// One pass over the root moves at depth in the window (alpha, beta): every
+// One pass over the root moves at depth in the window (*alpha, beta): every
 // move's value (ILLEGAL_SCORE for an illegal one) is written into moves, in
 // the order of the root selector, until all are searched or one reaches
-// beta. The window's lower bound rises to just below the lines-th highest
-// value found, so the best lines moves come back with exact values (all
-// within the window). Counts the root progress for the clock.
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int alpha, int beta, int depth,
+// beta. The window's lower bound *alpha rises to just below the lines-th
+// highest value found, so the best lines moves come back with exact values
+// (all within the window); the next window is built from the raised bound.
+// Counts the root progress for the clock.
+root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alpha, int beta, int depth,
                                    int lines = 1);
 // Aspiration states of iterative deepening: the window a pass over the root
 // moves runs in. next_state gives the state of the next pass, or

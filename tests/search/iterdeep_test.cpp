@@ -209,7 +209,8 @@ TEST_F(SearchTest, RootPassValuesEveryMove) {
   std::vector<move> moves;
   testing::internal::CaptureStdout();
   preanalysis(&b, moves);
-  const root_pass_result full = search_root_moves(&b, moves, -INFINITE_SCORE, INFINITE_SCORE, 2);
+  int alpha = -INFINITE_SCORE;
+  const root_pass_result full = search_root_moves(&b, moves, &alpha, INFINITE_SCORE, 2);
   testing::internal::GetCapturedStdout();
   int legal = 0, best = -INFINITE_SCORE;
   for (const move &m : moves) {
@@ -222,9 +223,12 @@ TEST_F(SearchTest, RootPassValuesEveryMove) {
   EXPECT_EQ(full.best, best);
   EXPECT_EQ(at_move, legal);
   EXPECT_EQ(total_nbr_moves, legal);
+  // The raised lower bound comes back: the next window is built from it.
+  EXPECT_EQ(alpha, best - 1);
 
   for (move &m : moves) m.value = 0;
-  const root_pass_result cut = search_root_moves(&b, moves, -INFINITE_SCORE, -INFINITE_SCORE + 1, 2);
+  alpha = -INFINITE_SCORE;
+  const root_pass_result cut = search_root_moves(&b, moves, &alpha, -INFINITE_SCORE + 1, 2);
   EXPECT_EQ(cut.legal, 1);
   EXPECT_GE(cut.best, -INFINITE_SCORE + 1);
 }
@@ -246,19 +250,22 @@ TEST_F(SearchTest, RootPassKeepsSeveralLinesExact) {
   auto alone = [&](const move &m) {
     reset_search_memory();
     std::vector<move> one{m};
-    search_root_moves(&b, one, -INFINITE_SCORE, INFINITE_SCORE, 3);
+    int alpha = -INFINITE_SCORE;
+    search_root_moves(&b, one, &alpha, INFINITE_SCORE, 3);
     return one[0].value;
   };
   reset_search_memory();
   std::vector<move> three = moves;
-  search_root_moves(&b, three, -INFINITE_SCORE, INFINITE_SCORE, 3, 3);
+  int alpha = -INFINITE_SCORE;
+  search_root_moves(&b, three, &alpha, INFINITE_SCORE, 3, 3);
   const std::vector<move> top = ranked(three);
   ASSERT_GE(top.size(), 3u);
   for (int k = 0; k < 3; k++) EXPECT_EQ(top[k].value, alone(top[k])) << move_text(b, top[k]);
 
   reset_search_memory();
   std::vector<move> one_line = moves;
-  search_root_moves(&b, one_line, -INFINITE_SCORE, INFINITE_SCORE, 3);
+  alpha = -INFINITE_SCORE;
+  search_root_moves(&b, one_line, &alpha, INFINITE_SCORE, 3);
   const std::vector<move> first = ranked(one_line);
   EXPECT_EQ(move_text(b, first[0]), move_text(b, top[0]));
   EXPECT_EQ(first[0].value, top[0].value);
