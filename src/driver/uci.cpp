@@ -496,6 +496,7 @@ search_limits book_line_limits(const move &book_move) {
   limits.clock_mode = CLOCK_FIXED_TIME;
   limits.fixed_thinking_time = INT_MAX;
   limits.searchmoves = {book_move};
+  limits.game_search = false;
   return limits;
 }
 

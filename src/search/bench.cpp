@@ -72,7 +72,8 @@ int64_t bench_search(const char *fen, int depth) {
   if (try_set_fen_board(&b, fen)) {
     // One whole search of the engine, as for a move of a game, with a fixed
     // thinking time no search can exceed: the clock never stops one.
-    const search_limits limits{.depth = depth, .clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX};
+    const search_limits limits{
+        .depth = depth, .clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX, .game_search = false};
     move chosen;
     start_own_clock();
     search_move(&b, limits, &chosen);

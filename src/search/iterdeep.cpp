@@ -168,13 +168,13 @@ bool search_ends(const board *b, int depth, const root_pass_result &pass, int ma
 
 // After the last iteration: the clock, the refutation table's age, the
 // statistics and the depth credit.
-void finish_search(board *b, int depth, int max_depth) {
+void finish_search(board *b, int depth, int max_depth, bool game_search) {
   watch_input(0, 0);
   if (search_report().search_finished != nullptr) search_report().search_finished(depth);
   clear_hashtable();
   searches++;
   search_depth += depth;
-  if (depth >= max_depth) infolog("WE REACHED MAXIMUM ITERATIONS!");
+  if (depth >= max_depth && game_search) infolog("WE REACHED MAXIMUM ITERATIONS!");
   b->depth_credit[WHITE] = 0;
   b->depth_credit[BLACK] = 0;
   abort_search = 0;
@@ -278,5 +278,5 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
 
   // Step 7: the clock, the refutation table's age, the statistics and
   // the depth credit.
-  finish_search(b, depth, max_depth);
+  finish_search(b, depth, max_depth, limits.game_search);
 }

@@ -181,8 +181,10 @@ TEST_F(SearchTest, NoLegalMoveEndsTheProgram) {
 
 // The fixed benchmark at a small depth: its total node count is the
 // signature of the search. A change to the search that is meant to change
-// it updates the number here; a speed-up must leave it alone.
+// it updates the number here; a speed-up must leave it alone. The
+// benchmark runs in testing frameworks' folders: it writes no file there.
 TEST_F(SearchTest, BenchSignature) {
+  own_directory scratch;
   bench_prepare();
   int64_t total = 0;
   for (int i = 0; i < bench_position_count; i++) {
@@ -195,4 +197,5 @@ TEST_F(SearchTest, BenchSignature) {
   int64_t again = 0;
   for (int i = 0; i < bench_position_count; i++) again += bench_search(bench_positions[i], 4);
   EXPECT_EQ(again, total);
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
