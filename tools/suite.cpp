@@ -10,8 +10,8 @@
 // working directory what one serial run of the whole file writes: the
 // header, each record's verdict in file order, and the summary, in one
 // piece when the run ends, so that runs side by side never interleave. A
-// log that cannot take it fails the run, which then keeps its log in the
-// scratch directory and says where. The position's lines for "log.info"
+// log that cannot take it (a full disk, a file size limit) fails the run,
+// which then keeps its log in the scratch directory and says where. The position's lines for "log.info"
 // follow the same order as they come. While it runs, a progress line on
 // standard error is updated in place (on a terminal; otherwise one plain
 // line at the end). An interrupt (Ctrl-C), SIGTERM or SIGHUP (a closed
@@ -403,6 +403,17 @@ void show_progress(const suite_runner *r, bool final) {
 int run_suite(suite_runner *r) {
   r->tty = isatty(STDERR_FILENO) != 0;
   r->start = std::chrono::steady_clock::now();
+
+  // The handlers come before the scratch directory, so that no signal finds
+  // a directory that nothing removes.
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   const char *tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvalis-suite.XXXXXX";
   std::vector<char> dir(pattern.begin(), pattern.end());
@@ -413,14 +424,6 @@ int run_suite(suite_runner *r) {
   }
   r->base_dir = dir.data();
   r->log = "Testsuite: " + r->name + "\n";
-
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
 
   r->workers.resize(static_cast<size_t>(std::min<size_t>(r->jobs, r->records.size())));
   for (size_t k = 0; k < r->workers.size(); k++) {
@@ -502,12 +505,14 @@ int run_suite(suite_runner *r) {
     std::ofstream out(kept, std::ios::binary);
     out << r->log;
     out.close();
-    if (out)
+    if (out) {
       std::fprintf(stderr, "korvalis-tool suite: could not write %s (%s); this run's log is in %s\n", SUITE_LOG,
                    error.c_str(), kept.c_str());
-    else
+    } else {
+      fs::remove_all(r->base_dir, ignored);
       std::fprintf(stderr, "korvalis-tool suite: could not write %s (%s); this run's verdicts are lost\n",
                    SUITE_LOG, error.c_str());
+    }
     return 1;
   }
   fs::remove_all(r->base_dir, ignored);
@@ -519,9 +524,15 @@ void suite_usage() {
   std::fprintf(stderr, "usage: korvalis-tool suite FILE [-j JOBS] [-t SECONDS]\n");
 }
 
+// A file size limit (ulimit -f) makes a write beyond it fail with EFBIG
+// rather than end the process by SIGXFSZ: a log appended in one piece is
+// then taken back whole, and no scratch directory stays behind.
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace
 
 int tool_suite(int argc, char **argv) {
+  ignore_file_size_signal();
   const char *file = nullptr;
   int jobs = cores();
   double seconds = 10;
@@ -595,6 +606,7 @@ int tool_suite(int argc, char **argv) {
 }
 
 int tool_suitemerge(int argc, char **argv) {
+  ignore_file_size_signal();
   if (argc < 3) {
     std::fprintf(stderr, "usage: korvalis-tool suitemerge NAME LOG...\n");
     return 2;

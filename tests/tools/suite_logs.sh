@@ -2,8 +2,9 @@
 # korvalis-tool suite and the log that holds its result: a log.testsuite
 # that cannot take the run fails the tool with one message (before any
 # search when the log is no file to write, after the run when the write
-# fails, the run then kept in the scratch directory), and two runs side by
-# side each land whole.
+# fails, the run then kept in the scratch directory, also under a file size
+# limit whose signal is at its default), and two runs side by side each
+# land whole.
 #
 #   suite_logs.sh KORVALIS_TOOL
 set -u
@@ -41,21 +42,42 @@ for kind in directory fifo; do
 done
 
 # A log that fails at the write (the file size limit stands for a full
-# disk): one message, nothing of the run in the log, the run kept.
+# disk), with SIGXFSZ ignored and at its default: one message, nothing of
+# the run in the log, the run kept in the scratch directory and nothing
+# else of it left there.
+for xfsz in --ignore-signal=XFSZ --default-signal=XFSZ; do
+  fresh
+  head -c 2000 /dev/zero | tr '\0' 'x' > log.testsuite
+  (ulimit -f 2; TMPDIR=$tmp/scratch exec env "$xfsz" "$tool" suite suite.epd -j 2 -t 0.05 > out 2> err)
+  status=$?
+  [ $status -eq 1 ] || fail "full, $xfsz: exit status $status, expected 1"
+  [ "$(wc -c < log.testsuite)" -eq 2000 ] || fail "full, $xfsz: log.testsuite is $(wc -c < log.testsuite) bytes, not 2000"
+  kept=$(sed -n 's/^korvalis-tool suite: could not write log.testsuite (File too large); this run.s log is in //p' err)
+  [ "$(grep -c . err)" -eq 2 ] || fail "full, $xfsz: standard error: $(cat err)"
+  if [ -n "$kept" ] && [ -f "$kept" ]; then
+    [ "$(head -n 1 "$kept")" = "Testsuite: suite.epd" ] && grep -qx 'Total positions: 4' "$kept" ||
+      fail "full, $xfsz: the kept log: $(cat "$kept")"
+    left=$(find "$tmp/scratch" -mindepth 1 ! -path "$kept" ! -path "$(dirname "$kept")")
+    [ -z "$left" ] || fail "full, $xfsz: the scratch directory also holds $left"
+  else
+    fail "full, $xfsz: no kept log named: $(cat err)"
+  fi
+done
+
+# A run too long for the limit even in the scratch directory: its verdicts
+# are lost, said once, and no scratch directory stays.
 fresh
-head -c 2000 /dev/zero | tr '\0' 'x' > log.testsuite
-(ulimit -f 2; trap '' XFSZ; TMPDIR=$tmp/scratch exec "$tool" suite suite.epd -j 2 -t 0.05 > out 2> err)
+long=$(head -c 200 /dev/zero | tr '\0' 'i')
+suite "$long" 6 > suite.epd
+: > log.testsuite
+(ulimit -f 1; TMPDIR=$tmp/scratch exec env --default-signal=XFSZ "$tool" suite suite.epd -j 2 -t 0.05 > out 2> err)
 status=$?
-[ $status -eq 1 ] || fail "full: exit status $status, expected 1"
-[ "$(wc -c < log.testsuite)" -eq 2000 ] || fail "full: log.testsuite is $(wc -c < log.testsuite) bytes, not 2000"
-kept=$(sed -n 's/^korvalis-tool suite: could not write log.testsuite (File too large); this run.s log is in //p' err)
-[ "$(grep -c . err)" -eq 2 ] || fail "full: standard error: $(cat err)"
-if [ -n "$kept" ] && [ -f "$kept" ]; then
-  [ "$(head -n 1 "$kept")" = "Testsuite: suite.epd" ] && grep -qx 'Total positions: 4' "$kept" ||
-    fail "full: the kept log: $(cat "$kept")"
-else
-  fail "full: no kept log named: $(cat err)"
-fi
+[ $status -eq 1 ] || fail "lost: exit status $status, expected 1"
+[ ! -s log.testsuite ] || fail "lost: log.testsuite holds $(wc -c < log.testsuite) bytes"
+[ "$(grep -c . err)" -eq 2 ] &&
+  grep -qx "korvalis-tool suite: could not write log.testsuite (File too large); this run's verdicts are lost" err ||
+  fail "lost: standard error: $(cat err)"
+[ -z "$(ls "$tmp/scratch")" ] || fail "lost: the scratch directory holds $(cd "$tmp/scratch" && find .)"
 
 # Two runs at once in one directory: each run's lines stay together.
 fresh
