@@ -231,6 +231,17 @@ bool set_time_per_move(const board *b) {
   return true;
 }
 
+// The clock as the short-clock steps of time_is_up read it. Their
+// thresholds are seconds of a clock that has to last: at no increment, or
+// one of a second or more, the clock itself. An increment under a second
+// pays for each move by itself, and there a clock is as short as the number
+// of increments it holds: N increments read as N seconds, so 10 s + 0.1 s
+// is short only under a second left. The reading is never below the clock.
+static int64_t short_clock_reading() {
+  if (timectrl != TC_INCREMENT || increment <= 0 || increment >= 1000) return own_time;
+  return static_cast<int64_t>(own_time) * 1000 / increment;
+}
+
 int time_is_up(int depth, int in_search) {
   // 1. The first two iterations are never broken off.
   if (depth <= 2) return 0;
@@ -278,11 +289,13 @@ int time_is_up(int depth, int in_search) {
     return 1;
   };
 
-  // 5. Little time left on the clock: stop an iteration that cannot finish
-  // in the budget left when it has run long, the clock is very short or
-  // under 40 % of its root moves are done. One that can finish goes on.
-  if (searching && own_time <= 9999) {
-    if (S > Rd && (own_time <= 4999 || L > 500)) return stop();
+  // 5. Little time left on the clock (read in increments when they are
+  // short): stop an iteration that cannot finish in the budget left when it
+  // has run long, the clock is very short or under 40 % of its root moves
+  // are done. One that can finish goes on.
+  const int64_t clock = short_clock_reading();
+  if (searching && clock <= 9999) {
+    if (S > Rd && (clock <= 4999 || L > 500)) return stop();
     if (S > Rd && F < 0.4) return stop();
   }
   // 6.-8. Hard limits.
@@ -297,7 +310,7 @@ int time_is_up(int depth, int in_search) {
   // 10. The iteration should finish in time.
   if (S <= Rd) return 0;
   // 11. S > R >= 0.
-  if (at_move == 0 && L <= 499 && own_time > 20000) return 0;
+  if (at_move == 0 && L <= 499 && clock > 20000) return 0;
   if (searching && at_move == 0) return stop();
   if (own_time * 0.3 * F > S) return 0;
   if (searching) return 0;

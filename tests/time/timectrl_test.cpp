@@ -594,6 +594,123 @@ TEST_F(TimeTest, TimeIsUpFollowsItsStepsInOrder) {
   }
 }
 
+// How short time_is_up takes the engine's clock to be, read off its
+// answers to three situations (time_per_move 200, E = 150) whose answer
+// only the short-clock steps change.
+enum ClockRegime { VERY_SHORT, SHORT, MIDDLE, LONG };
+
+int answer_at(int at, int total, int L) {
+  time_per_move = 200;
+  at_move = at;
+  total_nbr_moves = total;
+  nbr_researches_at_curr_level = 0;
+  new_level_checkpoint = ago(L);
+  own_checkpoint_time = ago(150);
+  return time_is_up(5, 1);
+}
+
+ClockRegime regime_now() {
+  // F = 0.5, S = 100 > R = 50, the iteration only 100 ms old: only a very
+  // short clock stops it.
+  const bool very_short = answer_at(5, 10, 100) == 1;
+  // F = 0.1, S = 180 > R = 50: stopped on a short clock, else it goes on.
+  const bool short_clock = answer_at(1, 10, 20) == 1;
+  // First root move, S = 450 > R = 50, 100 ms into the iteration: it goes
+  // on only on a long clock.
+  const bool long_clock = answer_at(0, 30, 100) == 0;
+  EXPECT_TRUE(!very_short || short_clock);
+  EXPECT_TRUE(!short_clock || !long_clock);
+  if (very_short) return VERY_SHORT;
+  if (short_clock) return SHORT;
+  return long_clock ? LONG : MIDDLE;
+}
+
+// The short-clock steps read the clock in seconds; with an increment under
+// a second, in increments instead. Each row: a control as the protocol
+// front ends set it, the engine's clock (the opponent's is the same), the
+// budget, how short the clock is in milliseconds alone (described) and
+// how short the stop decision takes it (applied). Sudden death, 'level 40 2
+// 0' and whole-second increments keep every answer.
+TEST_F(TimeTest, ShortClockStepsCountIncrementsUnderASecond) {
+  struct Case {
+    const char *what;
+    int kind, moves, base_ms, inc;  // the control
+    int h, own;                     // half-move and the engine's clock
+    int expected_budget;
+    ClockRegime described, applied;
+  } cases[] = {
+      // Sudden death: the clock drains, its milliseconds decide.
+      {"5 min sudden death, start", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 300000, 30000, LONG, LONG},
+      {"sudden death, 20001", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 20001, 1999, LONG, LONG},
+      {"sudden death, 20000", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 20000, 1333, MIDDLE, MIDDLE},
+      {"sudden death, 10000", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 10000, 666, MIDDLE, MIDDLE},
+      {"sudden death, 9999", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 9999, 666, SHORT, SHORT},
+      {"sudden death, 5000", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 5000, 333, SHORT, SHORT},
+      {"sudden death, 4999", TC_SUDDEN_DEATH, 0, 300000, 0, 0, 4999, 333, VERY_SHORT, VERY_SHORT},
+      {"1 min sudden death, 9999", TC_SUDDEN_DEATH, 0, 60000, 0, 0, 9999, 666, SHORT, SHORT},
+      // level 40 2 0
+      {"40 in 2 min, start", TC_CONVENTIONAL, 40, 120000, 0, 0, 120000, 2926, LONG, LONG},
+      {"40 in 2 min, 20000 at h 60", TC_CONVENTIONAL, 40, 120000, 0, 60, 20000, 1818, MIDDLE, MIDDLE},
+      {"40 in 2 min, 9999 at h 70", TC_CONVENTIONAL, 40, 120000, 0, 70, 9999, 1666, SHORT, SHORT},
+      {"40 in 2 min, 4999 at h 78", TC_CONVENTIONAL, 40, 120000, 0, 78, 4999, 2499, VERY_SHORT, VERY_SHORT},
+      // An increment beside a move count is not the increment control.
+      {"40 moves, increment 100, 9999", TC_CONVENTIONAL, 40, 0, 100, 70, 9999, 1666, SHORT, SHORT},
+      // level 0 2 1 and 3 min + 2 s: whole seconds, the clock itself.
+      {"2 min + 1 s, start", TC_INCREMENT, 0, 120000, 1000, 0, 120000, 12000, LONG, LONG},
+      {"2 min + 1 s, 20001", TC_INCREMENT, 0, 120000, 1000, 0, 20001, 1999, LONG, LONG},
+      {"2 min + 1 s, 20000", TC_INCREMENT, 0, 120000, 1000, 0, 20000, 1333, MIDDLE, MIDDLE},
+      {"2 min + 1 s, 10000", TC_INCREMENT, 0, 120000, 1000, 0, 10000, 700, MIDDLE, MIDDLE},
+      {"2 min + 1 s, 9999", TC_INCREMENT, 0, 120000, 1000, 0, 9999, 700, SHORT, SHORT},
+      {"2 min + 1 s, 4999", TC_INCREMENT, 0, 120000, 1000, 0, 4999, 700, VERY_SHORT, VERY_SHORT},
+      {"3 min + 2 s, start", TC_INCREMENT, 0, 180000, 2000, 0, 180000, 18000, LONG, LONG},
+      {"3 min + 2 s, 9999", TC_INCREMENT, 0, 180000, 2000, 0, 9999, 1400, SHORT, SHORT},
+      {"3 min + 2 s, 4999", TC_INCREMENT, 0, 180000, 2000, 0, 4999, 1400, VERY_SHORT, VERY_SHORT},
+      // 10 s + 0.1 s as UCI gives it (no base): 20, 10 and 5 increments.
+      {"10 s + 0.1 s, start", TC_INCREMENT, 0, 0, 100, 0, 10000, 666, MIDDLE, LONG},
+      {"10 s + 0.1 s, 2001", TC_INCREMENT, 0, 0, 100, 0, 2001, 133, VERY_SHORT, LONG},
+      {"10 s + 0.1 s, 2000", TC_INCREMENT, 0, 0, 100, 0, 2000, 133, VERY_SHORT, MIDDLE},
+      {"10 s + 0.1 s, 1000", TC_INCREMENT, 0, 0, 100, 0, 1000, 70, VERY_SHORT, MIDDLE},
+      {"10 s + 0.1 s, 999", TC_INCREMENT, 0, 0, 100, 0, 999, 70, VERY_SHORT, SHORT},
+      {"10 s + 0.1 s, 500", TC_INCREMENT, 0, 0, 100, 0, 500, 70, VERY_SHORT, SHORT},
+      {"10 s + 0.1 s, 499", TC_INCREMENT, 0, 0, 100, 0, 499, 70, VERY_SHORT, VERY_SHORT},
+      // 60 s + 0.6 s: 12000, 6000 and 3000 ms.
+      {"60 s + 0.6 s, start", TC_INCREMENT, 0, 0, 600, 0, 60000, 6000, LONG, LONG},
+      {"60 s + 0.6 s, 20000", TC_INCREMENT, 0, 0, 600, 0, 20000, 1333, MIDDLE, LONG},
+      {"60 s + 0.6 s, 12001", TC_INCREMENT, 0, 0, 600, 0, 12001, 800, MIDDLE, LONG},
+      {"60 s + 0.6 s, 12000", TC_INCREMENT, 0, 0, 600, 0, 12000, 800, MIDDLE, MIDDLE},
+      {"60 s + 0.6 s, 6000", TC_INCREMENT, 0, 0, 600, 0, 6000, 420, SHORT, MIDDLE},
+      {"60 s + 0.6 s, 5999", TC_INCREMENT, 0, 0, 600, 0, 5999, 420, SHORT, SHORT},
+      {"60 s + 0.6 s, 3000", TC_INCREMENT, 0, 0, 600, 0, 3000, 420, VERY_SHORT, SHORT},
+      {"60 s + 0.6 s, 2999", TC_INCREMENT, 0, 0, 600, 0, 2999, 420, VERY_SHORT, VERY_SHORT},
+      // Just under a second: 9989 ms hold 9.999 increments, 9999 ms 10.009.
+      {"increment 999, 9999", TC_INCREMENT, 0, 0, 999, 0, 9999, 699, SHORT, MIDDLE},
+      {"increment 999, 9989", TC_INCREMENT, 0, 0, 999, 0, 9989, 699, SHORT, SHORT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    set_search_limits(search_limits{
+        .own_time = c.own,
+        .opp_time = c.own,
+        .control = time_control{.kind = c.kind, .moves_per_period = c.moves, .base = c.base_ms, .increment = c.inc},
+        .clock_mode = CLOCK_NORMAL});
+    const int budget_ms = budget(c.h);
+    EXPECT_EQ(budget_ms, c.expected_budget);
+    // Between iterations nothing changes: the next one starts while at
+    // most a seventh of the budget is used.
+    time_per_move = budget_ms;
+    at_move = total_nbr_moves = 30;
+    new_level_checkpoint = ago(0);
+    own_checkpoint_time = ago(budget_ms / 7);
+    EXPECT_EQ(time_is_up(5, 0), 0);
+    own_checkpoint_time = ago(budget_ms / 7 + 1);
+    EXPECT_EQ(time_is_up(5, 0), 1);
+
+    EXPECT_EQ(regime_now(), c.applied);
+    increment = 0;  // the same clocks, read in milliseconds alone
+    EXPECT_EQ(regime_now(), c.described);
+  }
+}
+
 TEST_F(TimeTest, TimeIsUpSurvivesExtremeValues) {
   // Products that would overflow int must not wrap into a "go on".
   own_time = 2000000000;
