@@ -3,8 +3,8 @@
 // Searches the built-in benchmark positions to DEPTH (default 9) with fixed
 // keys, tables cleared before each position and no clock able to stop a
 // search, so the node counts are the same on every run and machine.
-// HASH_MB sizes the transposition table as the UCI option Hash does
-// (default 24, the start-up size, which the node counts are given for). The
+// HASH_MB sizes the hash tables as the UCI option Hash does
+// (default 32, the start-up size, which the node counts are given for). The
 // search's own reports (depth lines, statistics) are silenced; one line
 // per position (nodes, milliseconds) and the totals go to standard output.
 // The last line is "bench: NODES nodes NPS nps". The search writes its usual

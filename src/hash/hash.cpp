@@ -32,9 +32,9 @@ uint8_t sequence = 0;
 // them, and a game move costs no walk over the whole table.
 namespace {
 
-// The smallest and largest transposition tables: the size of 1 MB, and an
-// index that fits the low 32 bits of a key.
-constexpr uint64_t MIN_TRANSP_ENTRIES = uint64_t{1} << 15;
+// The smallest and largest transposition tables: the size of HASH_MB_MIN,
+// and an index that fits the low 32 bits of a key.
+constexpr uint64_t MIN_TRANSP_ENTRIES = uint64_t{1} << 14;
 constexpr uint64_t MAX_TRANSP_ENTRIES = uint64_t{1} << 31;
 
 // Room for the slots marked by the game since the marks were last cleared;
@@ -412,8 +412,11 @@ void empty_hashtables() {
 
 uint64_t transp_entries_for_mb(int mb) {
   const uint64_t bytes = static_cast<uint64_t>(mb > 0 ? mb : 0) << 20;
+  // The bytes of the transposition and refutation tables for a count.
+  const auto pair_bytes = [](uint64_t e) { return (e + e / 4) * sizeof(hash_entry); };
+  const uint64_t pawn_bytes = PAWN_TABLE_SIZE * sizeof(pawn_entry);
   uint64_t entries = MIN_TRANSP_ENTRIES;
-  while (entries < MAX_TRANSP_ENTRIES && 2 * entries * sizeof(hash_entry) <= bytes) entries *= 2;
+  while (entries < MAX_TRANSP_ENTRIES && pair_bytes(2 * entries) + pawn_bytes <= bytes) entries *= 2;
   return entries;
 }
 

@@ -73,11 +73,13 @@ struct pawn_entry {
   uint64_t open_files;
 };
 
-// The size of the transposition table in MB (the UCI option Hash): its
-// range and the size at start-up. The refutation table has a quarter as
-// many entries; the pawn table has a size of its own.
-constexpr int HASH_MB_MIN = 1;
-constexpr int HASH_MB_DEFAULT = 24;
+// The memory of the three tables together in MB (the UCI option Hash): its
+// range and the size at start-up, which holds the tables of start-up
+// exactly. The refutation table has a quarter as many entries as the
+// transposition table; the pawn table has a fixed size of its own (1152 kB),
+// so the smallest size holds it and the smallest pair of the others.
+constexpr int HASH_MB_MIN = 2;
+constexpr int HASH_MB_DEFAULT = 32;
 constexpr int HASH_MB_MAX = 65536;
 constexpr uint64_t DEFAULT_TRANSP_ENTRIES = uint64_t{1} << 20;
 constexpr int PAWN_TABLE_SIZE = 1 << 14;
@@ -119,11 +121,13 @@ void free_hashtables();
 // (hash_probing 1, the pawnless record in pawn slot 0), for developer tools
 // that need the same search from run to run. The size stays.
 void reset_hashtables();
-// The transposition entries for a size in MB: the largest power of two of
-// entries that fits in it (at least 2^15, what 1 MB holds).
+// The transposition entries for a memory of mb MB: the largest power of two
+// of entries for which the transposition table, the refutation table of a
+// quarter as many and the pawn table fit in it together (at least 2^14, what
+// 2 MB holds).
 uint64_t transp_entries_for_mb(int mb);
 // Replaces the transposition and refutation tables by empty ones of
-// entries (a power of two, 2^15 to 2^31) and a quarter of that; the open
+// entries (a power of two, 2^14 to 2^31) and a quarter of that; the open
 // marks of the game's positions come along, the pawn table stays. The new
 // tables go on huge pages and their memory is taken at once, so that the
 // next search does not pay for it. Returns

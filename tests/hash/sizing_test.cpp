@@ -64,26 +64,40 @@ class TableSize : public ::testing::Test {
   }
 };
 
+// The three tables together fit in the size: the transposition entries, a
+// quarter as many refutation entries (24 bytes each) and the pawn table's
+// 1152 kB.
 TEST_F(TableSize, EntriesAreTheLargestPowerOfTwoThatFits) {
+  const auto total_bytes = [](uint64_t entries) {
+    return (entries + entries / 4) * sizeof(hash_entry) + PAWN_TABLE_SIZE * sizeof(pawn_entry);
+  };
   struct Case {
     int mb;
     uint64_t entries;
   } cases[] = {
-      {1, uint64_t{1} << 15},      // 32768 entries of 24 bytes: 768 kB
-      {2, uint64_t{1} << 16},      //
-      {23, uint64_t{1} << 19},     // just short of 2^20 entries
-      {24, uint64_t{1} << 20},     // exactly 2^20: today's table
-      {47, uint64_t{1} << 20},     //
-      {48, uint64_t{1} << 21},     //
-      {1024, uint64_t{1} << 25},   // 768 MB
+      {2, uint64_t{1} << 14},      // the smallest size: 480 kB beside the pawn table
+      {3, uint64_t{1} << 16},      // 1536 + 384 + 1152 kB: exactly 3 MB
+      {31, uint64_t{1} << 19},     // just short of the start-up tables
+      {32, uint64_t{1} << 20},     // 24576 + 6144 + 1152 kB: the start-up tables
+      {61, uint64_t{1} << 20},     //
+      {62, uint64_t{1} << 21},     //
+      {1024, uint64_t{1} << 25},   // 961 MB in all
+      {1536, uint64_t{1} << 25},   // not 2^26, which takes 1.9 GB
       {65536, uint64_t{1} << 31},  // the index's width
-      {0, uint64_t{1} << 15},      // never below the smallest table
   };
   for (const auto &c : cases) {
     EXPECT_EQ(transp_entries_for_mb(c.mb), c.entries) << c.mb << " MB";
-    EXPECT_LE(c.entries * sizeof(hash_entry), static_cast<uint64_t>(c.mb > 0 ? c.mb : 1) << 20) << c.mb;
+    EXPECT_LE(total_bytes(c.entries), static_cast<uint64_t>(c.mb) << 20) << c.mb;
+    if (c.entries < uint64_t{1} << 31) {
+      EXPECT_GT(total_bytes(2 * c.entries), static_cast<uint64_t>(c.mb) << 20) << c.mb;
+    }
   }
+  // Below the smallest size: the smallest tables.
+  EXPECT_EQ(transp_entries_for_mb(1), uint64_t{1} << 14);
+  EXPECT_EQ(transp_entries_for_mb(0), uint64_t{1} << 14);
+  EXPECT_EQ(transp_entries_for_mb(HASH_MB_MIN), uint64_t{1} << 14);
   EXPECT_EQ(transp_entries_for_mb(HASH_MB_DEFAULT), DEFAULT_TRANSP_ENTRIES);
+  EXPECT_EQ(total_bytes(DEFAULT_TRANSP_ENTRIES), uint64_t{24576 + 6144 + 1152} << 10);
 }
 
 TEST_F(TableSize, ResizeSetsBothTablesAndStartsEmpty) {
@@ -120,6 +134,12 @@ TEST_F(TableSize, ResizeSetsBothTablesAndStartsEmpty) {
   ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
   EXPECT_EQ(ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
   EXPECT_EQ(probe((uint64_t{1} << 21) - 1), NO_HASH_VALUE);
+
+  // The smallest tables, those of the smallest Hash.
+  ASSERT_EQ(resize_hashtables(transp_entries_for_mb(HASH_MB_MIN)), 1);
+  EXPECT_EQ(ref_mask, (1u << 12) - 1);
+  store((uint64_t{1} << 14) - 1, 40);
+  EXPECT_EQ(probe((uint64_t{1} << 14) - 1), 40);
 }
 
 TEST_F(TableSize, TheSameSizeAgainKeepsTheTables) {
@@ -144,7 +164,7 @@ TEST_F(TableSize, AFailedAllocationKeepsTheOldTables) {
   EXPECT_EQ(probe(0x2468), 15);
   EXPECT_EQ(probe_ref(0x2468), 16);
   // Sizes that are no table size are refused the same way.
-  for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 14, uint64_t{1} << 32}) {
+  for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 13, uint64_t{1} << 32}) {
     EXPECT_EQ(resize_hashtables(entries), 0) << entries;
     EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
   }

@@ -85,7 +85,7 @@ class Handshake(UciCase):
             seen = e.handshake()
             self.assertEqual(seen[-10:], ["id name Korvalis 0.50", "id author the Korvalis developers",
                                          "option name OwnBook type check default true",
-                                         "option name Hash type spin default 24 min 1 max 65536",
+                                         "option name Hash type spin default 32 min 2 max 65536",
                                          "option name Clear Hash type button",
                                          "option name Threads type spin default 1 min 1 max 1",
                                          "option name MultiPV type spin default 1 min 1 max 64",
@@ -433,20 +433,21 @@ class Options(UciCase):
         fresh = self.search()
         # The same search again finds the first one's results.
         self.assertLess(self.search()[-1][1], fresh[-1][1])
-        # A 1 MB table is new and empty, and a search fills a good part of it.
-        e.send("setoption name Hash value 1")
+        # The smallest tables (2 MB in all) are new and empty, and a search
+        # fills a good part of them.
+        e.send("setoption name Hash value 2")
         self.assertEqual(e.sync(), [])
         small = self.search()
         self.assertGreater(small[-1][1], fresh[-1][1] // 2)
         self.assertGreater(small[-1][2], 50)
         self.assertGreater(small[-1][2], fresh[-1][2])
-        # Back at 24 MB, empty again: the search of a fresh start, node for
+        # Back at 32 MB, empty again: the search of a fresh start, node for
         # node.
-        e.send("setoption name hash value 24")
+        e.send("setoption name hash value 32")
         self.assertEqual(e.sync(), [])
         self.assertEqual(self.search(), fresh)
         # Setting the size it has keeps the tables.
-        e.send("setoption name Hash value 24")
+        e.send("setoption name Hash value 32")
         self.assertEqual(e.sync(), [])
         self.assertLess(self.search()[-1][1], fresh[-1][1])
         e.send("setoption name Hash value 64")
@@ -456,10 +457,10 @@ class Options(UciCase):
     def test_hash_values_out_of_range_change_nothing(self):
         e = self.engine
         self.search()
-        for value in ("0", "65537", "-5", "many", ""):
+        for value in ("0", "1", "65537", "-5", "many", ""):
             with self.subTest(value=value):
                 e.send("setoption name Hash value " + value)
-                self.assertEqual(e.sync(), ["info string Hash takes a number from 1 to 65536, not: " + value])
+                self.assertEqual(e.sync(), ["info string Hash takes a number from 2 to 65536, not: " + value])
         # The tables are still those of the first search.
         self.assertLess(self.search()[-1][1], 1000)
 
