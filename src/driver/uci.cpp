@@ -82,13 +82,15 @@ struct uci_session {
   // The option MultiPV: the number of lines each iteration reports.
   int multipv = 1;
   // The running search's last completed iteration: its depth (0 before the
-  // first) and the root moves with its values.
+  // first), the root moves with its values and the moves that lead its
+  // lines, line 1 first.
   int reported_depth = 0;
   std::vector<move> reported_values;
-  // The first move of the last line with a pv that went out, and the
-  // second (the reply expected), empty when the line has none.
-  std::string last_pv_head;
-  std::string last_pv_reply;
+  std::vector<move> reported_lines;
+  // The first move of the last line 1 (or the one line) that went out, and
+  // the second (the reply expected), empty when the line has none.
+  std::string first_line_head;
+  std::string first_line_reply;
 };
 
 // The one UCI session of the run.
@@ -173,11 +175,12 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
-  uci.last_pv_reply.clear();
+  const bool first_line = line_number <= 1;
+  if (first_line) uci.first_line_reply.clear();
   for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
     move2str(color, pv[i], text);
-    if (i == 0) uci.last_pv_head = text;
-    if (i == 1) uci.last_pv_reply = text;
+    if (first_line && i == 0) uci.first_line_head = text;
+    if (first_line && i == 1) uci.first_line_reply = text;
     used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
     color = 1 - color;
   }
@@ -193,6 +196,8 @@ void report_iteration(const board *root, int depth, int best, const std::vector<
   if (uci.multipv <= 1) {
     size_t first = 0;
     while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
+    uci.reported_lines.assign(1, root_moves[first]);
+    uci.reported_lines[0].value = best;
     print_pv_line(root, depth, best, root_moves[first], 0);
     return;
   }
@@ -201,6 +206,7 @@ void report_iteration(const board *root, int depth, int best, const std::vector<
     if (m.value != ILLEGAL_SCORE) ranked.push_back(m);
   std::stable_sort(ranked.begin(), ranked.end(), [](const move &a, const move &b) { return a.value > b.value; });
   const size_t lines = std::min(ranked.size(), static_cast<size_t>(uci.multipv));
+  uci.reported_lines.assign(ranked.begin(), ranked.begin() + static_cast<long>(lines));
   for (size_t k = 0; k < lines; k++) print_pv_line(root, depth, ranked[k].value, ranked[k], static_cast<int>(k) + 1);
 }
 
@@ -214,18 +220,27 @@ void report_root_move(const board *root, const move &m, int number) {
   std::printf("info currmove %s currmovenumber %d\n", text, number);
 }
 
-// Before "bestmove": when the last line with a pv names another move (a tie
-// broken at random, or the last of several lines), a line for the move
-// played, with its value in the last completed iteration.
+bool same_move(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
+}
+
+// Before "bestmove": when line 1 of the last completed iteration (or its
+// one line) names another move than the one played (a tie broken at
+// random), a line 1 for the move played, with its value in that iteration.
+// When the move played led a further line K of several, the move of line 1
+// takes line K first, so that no move stands in two lines.
 void report_move_played(const board *root, const move &played) {
   if (uci.reported_depth == 0) return;
   char text[8];
   move2str(root->color_to_move, played, text);
-  if (uci.last_pv_head == text) return;
+  if (uci.first_line_head == text) return;
   int value = played.value;
   for (const move &m : uci.reported_values)
-    if (m.from_square == played.from_square && m.to_square == played.to_square && m.type == played.type)
-      value = m.value;
+    if (same_move(m, played)) value = m.value;
+  const std::vector<move> &lines = uci.reported_lines;
+  for (size_t k = 1; k < lines.size(); k++)
+    if (same_move(lines[k], played))
+      print_pv_line(root, uci.reported_depth, lines[0].value, lines[0], static_cast<int>(k) + 1);
   print_pv_line(root, uci.reported_depth, value, played, uci.multipv > 1 ? 1 : 0);
 }
 
@@ -478,13 +493,13 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
 }
 
 // "bestmove M" for color's move m, with " ponder R" when the option Ponder
-// is on and the line of m that went out last has a reply R.
+// is on and the last line 1 that went out is m's with a reply R.
 std::string bestmove_reply(int color, const move &m) {
   char text[8];
   move2str(color, m, text);
   std::string reply = std::string("bestmove ") + text;
-  if (uci.ponder_option && uci.last_pv_head == text && !uci.last_pv_reply.empty())
-    reply += " ponder " + uci.last_pv_reply;
+  if (uci.ponder_option && uci.first_line_head == text && !uci.first_line_reply.empty())
+    reply += " ponder " + uci.first_line_reply;
   return reply;
 }
 
@@ -515,8 +530,9 @@ void run_search(loop_state &s, const go_limits &g) {
   uci.unbounded = search_unbounded(g, g.ponder);
   uci.stop_received = false;
   uci.reported_depth = 0;
-  uci.last_pv_head.clear();
-  uci.last_pv_reply.clear();
+  uci.reported_lines.clear();
+  uci.first_line_head.clear();
+  uci.first_line_reply.clear();
   const int color = b->color_to_move;
   stop_own_clock();
   start_own_clock();

@@ -3,6 +3,8 @@
 // of the clock cases give the side to move a single legal move, so every
 // search ends after its first iteration whatever the clocks allow.
 #include <climits>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +189,60 @@ TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
     EXPECT_EQ(first.size(), 4u);
   }
   EXPECT_EQ(replies[3].rfind("bestmove ", 0), 0u);
+}
+
+// MultiPV 3 where two moves mate at once and the move played is drawn
+// between them: line 1 leads with the move played, as a GUI that keys the
+// lines by number shows them when the search ends, no move stands in two
+// lines, and the move played gets a line of its own only when line 1 named
+// another move.
+TEST(UciMultiPv, TheMovePlayedIsLineOneAndNoMoveIsInTwoLines) {
+  bool played_first = false, played_second = false;
+  for (unsigned seed = 1; seed <= 16; seed++) {
+    SCOPED_TRACE(seed);
+    std::srand(seed);
+    const std::vector<std::string> replies = uci_replies(
+        "setoption name OwnBook value false\n"
+        "setoption name MultiPV value 3\n"
+        "position fen 6k1/5ppp/8/8/8/8/1R6/R5K1 w - - 0 1\n"
+        "go mate 2\nquit\n");
+    ASSERT_GE(replies.size(), 4u);
+    ASSERT_EQ(replies.back().rfind("bestmove ", 0), 0u);
+    const std::string played = replies.back().substr(9);
+    // Line number -> the move leading its last report.
+    std::map<int, std::string> shown;
+    std::vector<int> numbers;
+    for (size_t i = 0; i + 1 < replies.size(); i++) {
+      std::istringstream in(replies[i]);
+      std::string info, multipv, word;
+      int number = 0;
+      in >> info >> multipv >> number;
+      ASSERT_EQ(multipv, "multipv") << replies[i];
+      while (in >> word && word != "pv") {
+      }
+      ASSERT_TRUE(in >> word) << replies[i];
+      shown[number] = word;
+      numbers.push_back(number);
+    }
+    EXPECT_EQ(shown[1], played);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_NE(shown[2], shown[3]);
+    EXPECT_NE(shown[1], shown[3]);
+    EXPECT_EQ(shown[3], "b2b5");
+    // One iteration of three lines; the mating moves tie.
+    if (played == "b2b8") {
+      played_first = true;
+      EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+    } else {
+      played_second = true;
+      EXPECT_EQ(played, "a1a8");
+      EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 2, 1}));
+    }
+  }
+  // Both ways of the draw were seen.
+  EXPECT_TRUE(played_first);
+  EXPECT_TRUE(played_second);
 }
 
 }  // namespace

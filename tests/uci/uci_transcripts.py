@@ -31,13 +31,15 @@ MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
 
 
 def iterations(infos):
-    """The info fields of the completed iterations: without the line for
+    """The info fields of the completed iterations: without the lines for
     the move played that may follow the last one (same depth, not a further
-    line of several)."""
-    if (len(infos) >= 2 and infos[-1]["depth"] == infos[-2]["depth"]
-            and infos[-1].get("multipv", 1) <= infos[-2].get("multipv", 1)):
-        return infos[:-1]
-    return infos
+    line of several: line 1 for the move played, after the line that the
+    former line 1 moves to)."""
+    end = len(infos)
+    while (end >= 2 and infos[end - 1]["depth"] == infos[end - 2]["depth"]
+           and infos[end - 1].get("multipv", 1) <= infos[end - 2].get("multipv", 1)):
+        end -= 1
+    return infos[:end]
 
 
 class UciCase(unittest.TestCase):
@@ -503,8 +505,9 @@ class SearchOptions(UciCase):
         finally:
             self.assertEqual(e.close(), 0)
         lines = [info_fields(l) for l in seen if l.startswith("info ") and " pv " in l]
-        # The last line with a pv before bestmove names the move played.
-        self.assertEqual(lines[-1]["pv"][0], move, seen[-3:])
+        # The last line 1 (or the one line) before bestmove names the move
+        # played.
+        self.assertEqual([l for l in lines if l.get("multipv", 1) == 1][-1]["pv"][0], move, seen[-3:])
         return lines, [info_fields(l) for l in seen if " currmove " in l], move
 
     def test_multipv_lists_the_best_moves_best_first(self):
