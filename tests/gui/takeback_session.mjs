@@ -11,24 +11,26 @@
 // sees on the board. The user's moves come from a greedy player with a
 // seeded generator for its ties.
 //
-//   node tests/gui/takeback_session.mjs KORVALIS REFEREE_DIR [SEED]
+//   node tests/gui/takeback_session.mjs KORVALIS CHESS_JS_DIR [SEED]
 //
-// REFEREE_DIR: a copy of the referee with its packages installed (npm ci),
-// whose chess.js is used. Exit status 0 when the session passed.
+// CHESS_JS_DIR: a folder with chess.js 1.4.0 in its node_modules/, as
+// "npm install --prefix CHESS_JS_DIR chess.js@1.4.0" leaves it
+// (tests/gui/xboard_match.sh makes one in a scratch folder). Exit status 0
+// when the session passed.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, copyFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [enginePath, refereeDir, seedText] = process.argv.slice(2);
-if (!enginePath || !refereeDir) {
-  console.error('usage: node takeback_session.mjs KORVALIS REFEREE_DIR [SEED]');
+const [enginePath, chessJsDir, seedText] = process.argv.slice(2);
+if (!enginePath || !chessJsDir) {
+  console.error('usage: node takeback_session.mjs KORVALIS CHESS_JS_DIR [SEED]');
   process.exit(2);
 }
-const chessModule = path.join(refereeDir, 'node_modules/chess.js/dist/esm/chess.js');
+const chessModule = path.join(chessJsDir, 'node_modules/chess.js/dist/esm/chess.js');
 if (!existsSync(chessModule)) {
-  console.error(`no chess.js at ${chessModule} (run npm ci in the referee copy)`);
+  console.error(`no chess.js at ${chessModule} (npm install --prefix ${chessJsDir} chess.js@1.4.0)`);
   process.exit(2);
 }
 const { Chess } = await import(pathToFileURL(chessModule).href);

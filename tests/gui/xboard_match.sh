@@ -11,7 +11,7 @@
 #     call the capture illegal;
 #  3. tests/gui/takeback_session.mjs: a game in which the user takes moves
 #     back ("remove"; "force" and "undo" with the engine set to play on),
-#     every engine move checked with the referee's chess.js.
+#     every engine move checked with chess.js.
 # The games are saved as PGN with a screenshot of the board near the end of
 # each match, and checked: every game finished with a result and none was
 # ended by an illegal move, a false claim or a time forfeit; the set-up game
@@ -25,10 +25,13 @@
 # as a UCI engine (-fUCI, through its polyglot adapter), the PGN must name
 # it by its UCI name, and the takeback session (an xboard-protocol session)
 # is left out. Needs the Debian packages xboard, xvfb, imagemagick,
-# fairymax and hoichess, polyglot for --uci, and otherwise node and a copy
-# of the referee with its packages installed (npm ci) in $REFEREE (default
-# /tmp/referee). Run it from the repository root (the engine gets a copy of
-# openings.bok). CI does not run it: the matches take several minutes.
+# fairymax and hoichess, polyglot for --uci, and otherwise node and npm
+# (Debian packages nodejs and npm): the script installs chess.js 1.4.0 from
+# npm's registry into a scratch folder of the temporary directory
+# (korvalis-chessjs.XXXXXX, removed at the end), or takes a folder that
+# already holds it in node_modules/ from $CHESS_JS_DIR. Run it from the
+# repository root (the engine gets a copy of openings.bok). CI does not run
+# it: the matches take several minutes.
 set -u
 uci=0
 if [ "${1:-}" = "--uci" ]; then
@@ -39,7 +42,7 @@ engine=$(realpath "${1:-./build/korvalis}")
 games=${2:-3}
 opponent=${OPPONENT:-/usr/games/fairymax}
 setup_opponent=${SETUP_OPPONENT:-/usr/games/hoichess -x}
-referee=${REFEREE:-/tmp/referee}
+chess_js_dir=${CHESS_JS_DIR:-}
 here=$(dirname "$(realpath "$0")")
 setup_fen="1r5k/8/4p3/3pP3/2b5/8/8/K7 w - d6 0 2"
 if [ "$uci" = 1 ]; then
@@ -52,14 +55,22 @@ else
   out=$(realpath -m "${3:-./gui-match}")
   protocol_options=()
   tools="xvfb-run /usr/games/xboard import identify node"
+  [ -n "$chess_js_dir" ] || tools="$tools npm"
 fi
 
 for tool in $tools "$opponent" "${setup_opponent%% *}"; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 [ -x "$engine" ] || { echo "no engine at $engine" >&2; exit 2; }
-if [ "$uci" = 0 ] && [ ! -d "$referee/node_modules/chess.js" ]; then
-  echo "no referee with chess.js in $referee (REFEREE)" >&2
+# chess.js, the referee of the takeback session.
+if [ "$uci" = 0 ] && [ -z "$chess_js_dir" ]; then
+  chess_js_dir=$(mktemp -d "${TMPDIR:-/tmp}/korvalis-chessjs.XXXXXX") || exit 2
+  trap 'rm -rf "$chess_js_dir"' EXIT
+  npm install --prefix "$chess_js_dir" --no-audit --no-fund --loglevel=error chess.js@1.4.0 > /dev/null ||
+    { echo "npm could not install chess.js into $chess_js_dir" >&2; exit 2; }
+fi
+if [ "$uci" = 0 ] && [ ! -f "$chess_js_dir/node_modules/chess.js/dist/esm/chess.js" ]; then
+  echo "no chess.js in $chess_js_dir/node_modules (CHESS_JS_DIR)" >&2
   exit 2
 fi
 
@@ -153,7 +164,7 @@ fi
 # 3. Takebacks in the middle of a game (xboard's protocol only).
 if [ "$uci" = 0 ]; then
   echo "takeback session:"
-  node "$here/takeback_session.mjs" "$engine" "$referee" > "$out/takeback.txt" 2>&1 ||
+  node "$here/takeback_session.mjs" "$engine" "$chess_js_dir" > "$out/takeback.txt" 2>&1 ||
     fail "takeback session (see $out/takeback.txt)"
   tail -n 2 "$out/takeback.txt"
 fi
