@@ -1,0 +1,170 @@
+// The lines of a UCI search: "info ... pv ..." for each completed
+// iteration (several numbered lines with MultiPV), "info currmove" once the
+// search has run a second, the line of the move played where the last
+// iteration named another, and the ponder move of "bestmove".
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/uci.h"
+#include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "rules/rules.h"
+#include "search/search.h"
+#include "time/timectrl.h"
+
+namespace {
+
+// What the reporter keeps of the running search.
+struct report_state {
+  // When it began, for the times of its lines.
+  int search_started = 0;
+  // Its last completed iteration: the depth (0 before the first), the root
+  // moves with their values and the moves that lead its lines, line 1
+  // first.
+  int reported_depth = 0;
+  std::vector<move> reported_values;
+  std::vector<move> reported_lines;
+  // The first move of the last line 1 (or the one line) that went out, and
+  // the second (the reply expected), empty when the line has none.
+  std::string first_line_head;
+  std::string first_line_reply;
+};
+
+report_state report;
+
+// The longest principal variation printed.
+constexpr int MAX_PV_LENGTH = 64;
+
+// The number of moves to the mate the value announces, from the side to
+// move: counted along the principal variation when it ends in the mate,
+// otherwise estimated from the remaining depth the value carries.
+int mate_in_moves(const board *root, int depth, int value, const move *pv, int length) {
+  board position = *root;
+  board next;
+  for (int i = 0; i < length; i++) {
+    makemove(&position, &next, pv[i], 0);
+    position = next;
+  }
+  int plies = !has_legal_move(&position) && in_check(&position) ? length : plies_to_mate(value, depth);
+  if (plies < 1) plies = 1;
+  const int moves = (plies + 1) / 2;
+  return value > 0 ? moves : -moves;
+}
+
+// One "info" line with a principal variation led by first, of the given
+// value; line is its number among several (MultiPV), 0 for the one line.
+void print_pv_line(const board *root, int depth, int value, const move &first, int line_number) {
+  move pv[MAX_PV_LENGTH];
+  int length = principal_variation(root, first, pv, MAX_PV_LENGTH);
+  if (length == 0) {
+    pv[0] = first;
+    length = 1;
+  }
+  char score[32];
+  if (is_mate_score(value))
+    std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, value, pv, length));
+  else
+    std::snprintf(score, sizeof score, "cp %d", value);
+  const long long elapsed = time_elapsed(report.search_started);
+  const long long nodes = visited_nodes;
+  const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
+
+  char line[160 + MAX_PV_LENGTH * 6];
+  int used = line_number > 0 ? std::snprintf(line, sizeof line, "info multipv %d ", line_number)
+                             : std::snprintf(line, sizeof line, "info ");
+  used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used),
+                        "depth %d score %s time %lld nodes %lld nps %lld hashfull %d pv", depth, score, elapsed,
+                        nodes, nps, hashfull());
+  // Each move is printed for the side that plays it.
+  int color = root->color_to_move;
+  char text[8];
+  const bool first_line = line_number <= 1;
+  if (first_line) report.first_line_reply.clear();
+  for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
+    move2str(color, pv[i], text);
+    if (first_line && i == 0) report.first_line_head = text;
+    if (first_line && i == 1) report.first_line_reply = text;
+    used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
+    color = 1 - color;
+  }
+  std::printf("%s\n", line);
+}
+
+// The lines of a completed iteration: with one line, the first root move
+// with the best value leads it; with MultiPV N, the N best root moves, best
+// first (moves of equal value in list order), one numbered line each.
+void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
+  report.reported_depth = depth;
+  report.reported_values = root_moves;
+  if (uci_option(OPTION_MULTIPV) <= 1) {
+    size_t first = 0;
+    while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
+    report.reported_lines.assign(1, root_moves[first]);
+    report.reported_lines[0].value = best;
+    print_pv_line(root, depth, best, root_moves[first], 0);
+    return;
+  }
+  std::vector<move> ranked;
+  for (const move &m : root_moves)
+    if (m.value != ILLEGAL_SCORE) ranked.push_back(m);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const move &a, const move &b) { return a.value > b.value; });
+  const size_t lines = std::min(ranked.size(), static_cast<size_t>(uci_option(OPTION_MULTIPV)));
+  report.reported_lines.assign(ranked.begin(), ranked.begin() + static_cast<long>(lines));
+  for (size_t k = 0; k < lines; k++) print_pv_line(root, depth, ranked[k].value, ranked[k], static_cast<int>(k) + 1);
+}
+
+// Once a search has run a second, each root move it starts is named.
+constexpr int CURRMOVE_AFTER_MS = 1000;
+
+void report_root_move(const board *root, const move &m, int number) {
+  if (time_elapsed(report.search_started) < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
+  char text[8];
+  move2str(root->color_to_move, m, text);
+  std::printf("info currmove %s currmovenumber %d\n", text, number);
+}
+
+bool same_move(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
+}
+
+}  // namespace
+
+// Before "bestmove": when line 1 of the last completed iteration (or its
+// one line) names another move than the one played (a tie broken at
+// random), a line 1 for the move played, with its value in that iteration.
+// When the move played led a further line K of several, the move of line 1
+// takes line K first, so that no move stands in two lines.
+void report_move_played(const board *root, const move &played) {
+  if (report.reported_depth == 0) return;
+  char text[8];
+  move2str(root->color_to_move, played, text);
+  if (report.first_line_head == text) return;
+  int value = played.value;
+  for (const move &m : report.reported_values)
+    if (same_move(m, played)) value = m.value;
+  const std::vector<move> &lines = report.reported_lines;
+  for (size_t k = 1; k < lines.size(); k++)
+    if (same_move(lines[k], played))
+      print_pv_line(root, report.reported_depth, lines[0].value, lines[0], static_cast<int>(k) + 1);
+  print_pv_line(root, report.reported_depth, value, played, uci_option(OPTION_MULTIPV) > 1 ? 1 : 0);
+}
+
+// UCI reports the completed iterations only; the other lines of the search
+// are not part of the protocol.
+const search_reporter uci_reporter = {.iteration_complete = report_iteration, .root_move_started = report_root_move};
+
+void start_report(int started) {
+  report = report_state{};
+  report.search_started = started;
+}
+
+std::string bestmove_reply(int color, const move &m) {
+  char text[8];
+  move2str(color, m, text);
+  std::string reply = std::string("bestmove ") + text;
+  if (uci_option(OPTION_PONDER) && report.first_line_head == text && !report.first_line_reply.empty())
+    reply += " ponder " + report.first_line_reply;
+  return reply;
+}
