@@ -245,4 +245,23 @@ TEST(UciMultiPv, TheMovePlayedIsLineOneAndNoMoveIsInTwoLines) {
   EXPECT_TRUE(played_second);
 }
 
+// A Hash size the system cannot give keeps the size there was, and the
+// option keeps its value: the same size asked again is tried again, and
+// the size named is the last one that was had.
+TEST(UciOptions, AHashSizeThatCannotBeHadKeepsTheOldOne) {
+  // Tables above 40 MB are refused: 64 MB wants a 48 MB transposition table.
+  table_allocation_limit = uint64_t{40} << 20;
+  const std::vector<std::string> replies = uci_replies(
+      "setoption name Hash value 64\n"
+      "setoption name Hash value 64\n"
+      "setoption name Hash value 16\n"
+      "setoption name Hash value 64\n"
+      "setoption name Hash value 16\n"
+      "quit\n");
+  table_allocation_limit = 0;
+  EXPECT_EQ(replies, (std::vector<std::string>{"info string Hash: no memory for 64 MB, the tables stay at 32 MB",
+                                               "info string Hash: no memory for 64 MB, the tables stay at 32 MB",
+                                               "info string Hash: no memory for 64 MB, the tables stay at 16 MB"}));
+}
+
 }  // namespace
