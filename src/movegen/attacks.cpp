@@ -107,3 +107,10 @@ int in_check(const board *b) {
   if (!king) return 0;
   return attacked(b, __builtin_ctzll(king), side ^ 1) ? 1 : 0;
 }
+
+int king_capturable(const board *b) {
+  const int side = b->color_to_move;
+  for (uint64_t kings = b->pieces[side ^ 1][KING]; kings; kings &= kings - 1)
+    if (attacked(b, __builtin_ctzll(kings), side)) return 1;
+  return 0;
+}

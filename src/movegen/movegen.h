@@ -60,6 +60,10 @@ uint64_t get_defending_squares(const board *b, int color);
 int get_number_of_defenders(const board *b, int color, uint64_t target);
 // 1 when the king of the side to move is attacked.
 int in_check(const board *b);
+// 1 when a piece of the side to move attacks the opponent's king: the
+// position is illegal. The same answer as generate_moves's -1, for a node
+// that needs to know before (or without) generating.
+int king_capturable(const board *b);
 // 1 when a piece of colour by attacks square sq with the occupancy as it
 // stands (the square's own content does not matter).
 int square_attacked(const board *b, int sq, int by);

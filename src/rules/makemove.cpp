@@ -226,6 +226,27 @@ uint64_t quiet_move_key(const board *b, const move &m) {
   return key;
 }
 
+uint64_t move_key(const board *b, uint64_t from_square, uint64_t to_square) {
+  const unsigned c = static_cast<unsigned>(b->color_to_move);
+  const unsigned o = c ^ 1;
+  move m{from_square, to_square, PAWN, 0, 0};
+  while (m.piece <= KING && !(b->pieces[c][m.piece] & from_square)) m.piece++;
+  if (m.piece > KING) return b->hash_key;  // nothing of the mover's there: no such move
+  uint64_t key = quiet_move_key(b, m);
+  const unsigned to = square_index(to_square);
+  for (unsigned k = PAWN; k <= KING; ++k) {
+    if (!(b->pieces[o][k] & to_square)) continue;
+    key ^= zobrist_piece_key(k, o, to);
+    if (k == ROOK) {
+      const unsigned before = static_cast<unsigned>(b->castling[o]);
+      const unsigned after = rights_after_corner(before, o, to);
+      if (after != before) key ^= zobrist_castling_key(o, before) ^ zobrist_castling_key(o, after);
+    }
+    break;
+  }
+  return key;
+}
+
 uint64_t null_move_key(const board *b) { return key_with_turn_passed(b) ^ zobrist_passant_key(0); }
 
 void make_nullmove(const board *old, board *nw) {

@@ -33,6 +33,11 @@ void make_nullmove(const board *old, board *nw);
 // a move that captures nothing, promotes nothing and is no castling; for
 // any other move it gives some other key.
 uint64_t quiet_move_key(const board *b, const move &m);
+// The same for a move given by its squares alone, as the tables store it:
+// the piece and what it captures are read from the board. Exact for quiet
+// moves and plain captures; for en passant, a promotion or a castling it
+// gives some other key.
+uint64_t move_key(const board *b, uint64_t from_square, uint64_t to_square);
 uint64_t null_move_key(const board *b);
 
 // 1 if m is legal in *b (an under-promotion is judged by its queen twin).

@@ -52,18 +52,18 @@ int input_stops_search(int iteration_complete) {
 }
 
 int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
-  piece_moves list[MAX_PIECE_MOVES];
-  int count;
-  // The evaluation's pawn probe comes after the generation; start loading
-  // its entry now.
+  // The evaluation's pawn probe comes soon; start loading its entry now.
   prefetch_pawn_entry(b->pawn_hash_key);
-  // Step 1: the previous move left the mover's king en prise. The selector
-  // here hands out captures only, so only the captures are generated.
-  if (generate_captures(b, list, &count) != 0) return ILLEGAL_SCORE;
+  // Step 1: the previous move left the mover's king en prise.
+  if (king_capturable(b)) return ILLEGAL_SCORE;
   // Step 2: count the node.
   visited_nodes++;
   quiescence_nodes++;
 
+  // The captures are generated only by a node that does not stand pat; the
+  // selector here hands out captures only.
+  piece_moves list[MAX_PIECE_MOVES];
+  int count;
   int stage = QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES;
   move m;
   board child;
@@ -73,6 +73,7 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
     if (best < -999999) best = -INFINITE_SCORE;
     if (best >= beta) return best;
     int a = alpha > best ? alpha : best;
+    generate_captures(b, list, &count);
     while (get_next_quiet_move(b, list, count, &m, &stage)) {
       makemove(b, &child, m, 0);
       const int v = quiescence(&child, color, MIN_NODE, a, beta);
@@ -88,6 +89,7 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   if (best > INFINITE_SCORE) best = INFINITE_SCORE;
   if (best <= alpha) return best;
   int bb = beta < best ? beta : best;
+  generate_captures(b, list, &count);
   while (get_next_quiet_move(b, list, count, &m, &stage)) {
     makemove(b, &child, m, 0);
     const int v = quiescence(&child, color, MAX_NODE, alpha, bb);
@@ -124,17 +126,9 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     }
   }
 
-  // A node that may try the null move usually does, after its probes and
-  // generation: load the null child's entries meanwhile.
+  // A node that may try the null move usually does, after its probes: load
+  // the null child's entries meanwhile.
   if (null_allowed == 1 && zugswang == 0) prefetch_hash_entries(null_move_key(b));
-
-  // The moves are generated before the probes although they are needed only
-  // after them: generation reads nothing but the board and changes nothing,
-  // and meanwhile the table entries the parent asked for arrive in the
-  // cache. A node settled by a probe never uses them.
-  piece_moves list[MAX_PIECE_MOVES];
-  int count;
-  const int king_capture = generate_moves(b, list, &count);
 
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
@@ -151,6 +145,11 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
                         get_refutation_status(b));
     return ref;
   }
+  // The stored moves are tried first: load their children's entries now,
+  // while the node's other work runs.
+  if (ref == HASH_MOVE_FOUND) prefetch_hash_entries(move_key(b, ref_move.from_square, ref_move.to_square));
+  if (tt == HASH_MOVE_FOUND && (tt_move.from_square != ref_move.from_square || tt_move.to_square != ref_move.to_square))
+    prefetch_hash_entries(move_key(b, tt_move.from_square, tt_move.to_square));
   if (tt == HASH_MOVE_FOUND || ref == HASH_MOVE_FOUND)
     m_hits++;
   else if (alpha != orig_alpha || beta != orig_beta)
@@ -159,7 +158,7 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     misses++;
 
   // Step 4: a position where the side to move can take the king.
-  if (king_capture != 0) {
+  if (king_capturable(b)) {
     close_transposition(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
     return ILLEGAL_SCORE;
   }
@@ -203,7 +202,11 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     }
   }
 
-  // Step 9: the moves, one at a time from the staged selector.
+  // Step 9: the moves, one at a time from the staged selector. They are
+  // generated only here: a node settled before needs none of them.
+  piece_moves list[MAX_PIECE_MOVES];
+  int count;
+  generate_moves(b, list, &count);
   const int next = depth - 1 + ext;
   const int child_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
   killer_entry *killer = &killers[depth];

@@ -150,4 +150,33 @@ TEST(Attacks, InCheck) {
   EXPECT_EQ(in_check(&pinned), 1);
 }
 
+// The one attack test that tells an illegal position (the side to move can
+// take the king) gives generate_moves's answer: over every child, legal or
+// not, of the real-game positions.
+TEST(Attacks, KingCapturableAgreesWithGeneration) {
+  int illegal = 0;
+  for (const std::string &fen : lichess_fens()) {
+    board b = position(fen.c_str());
+    piece_moves list[MAX_PIECE_MOVES];
+    int count = 0;
+    ASSERT_EQ(generate_moves(&b, list, &count), 0) << fen;
+    EXPECT_EQ(king_capturable(&b), 0) << fen;
+    for (int i = 0; i < count; i++) {
+      for (uint64_t rest = list[i].targets; rest; rest &= rest - 1) {
+        const uint64_t to = rest & (0 - rest);
+        const move m{list[i].from_square, to, list[i].piece,
+                     get_movetype(&b, get_first_bitpos(list[i].from_square), list[i].piece, to), 0};
+        board child;
+        makemove(&b, &child, m, 0);
+        piece_moves replies[MAX_PIECE_MOVES];
+        int n = 0;
+        const int generated = generate_moves(&child, replies, &n) != 0;
+        EXPECT_EQ(king_capturable(&child), generated) << fen << " after " << names(m.from_square) << names(to);
+        illegal += generated;
+      }
+    }
+  }
+  EXPECT_GT(illegal, 1000);
+}
+
 }  // namespace

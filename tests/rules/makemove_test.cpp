@@ -215,4 +215,32 @@ TEST(MakeMove, KeysAheadOfTheMove) {
   }
 }
 
+// The key of a move given by its squares alone, as the tables store it: the
+// key makemove gives, for quiet moves and plain captures over the moves of
+// the real-game positions.
+TEST(MakeMove, KeysOfStoredMoves) {
+  int captures = 0;
+  for (const std::string &fen : lichess_fens()) {
+    board b = position(fen.c_str());
+    piece_moves list[MAX_PIECE_MOVES];
+    int count = 0;
+    generate_moves(&b, list, &count);
+    for (int i = 0; i < count; i++) {
+      for (uint64_t rest = list[i].targets; rest; rest &= rest - 1) {
+        const uint64_t to = rest & (0 - rest);
+        const int type = get_movetype(&b, get_first_bitpos(list[i].from_square), list[i].piece, to);
+        if (type & (PASSANT | PROMOTION_MASK | CASTLING_MOVE)) continue;
+        board next;
+        makemove(&b, &next, move{list[i].from_square, to, list[i].piece, type, 0}, 0);
+        EXPECT_EQ(move_key(&b, list[i].from_square, to), next.hash_key) << fen << " " << names(list[i].from_square | to);
+        captures += (type & CAPTURE) != 0;
+      }
+    }
+  }
+  EXPECT_GT(captures, 1000);
+  // A stored move whose origin holds none of the mover's pieces is no move.
+  board start = position(START_FEN);
+  EXPECT_EQ(move_key(&start, squares("e4"), squares("e5")), start.hash_key);
+}
+
 }  // namespace
