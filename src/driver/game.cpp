@@ -326,7 +326,7 @@ void computer_make_move(board *b, int *game_started, int depth, int *use_book) {
   if (*use_book) from_book = bookmove(use_book, b, &m);
   // A command that came while thinking abandons the search: no move is
   // made; the command is handled next.
-  if (!from_book && !search_move(b, search_limits{.depth = depth}, &m)) return;
+  if (!from_book && !search_move(&main_search, b, search_limits{.depth = depth}, &m)) return;
 
   // Steps 4 to 8: record, make, mark.
   char text[8];

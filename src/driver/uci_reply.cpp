@@ -76,7 +76,7 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
     // The book answers games, not analysis.
     if (uci_option(OPTION_OWN_BOOK) && s.use_book && !g.infinite) from_book = bookmove(&s.use_book, b, &m) != 0;
     move searched{};
-    if (!search_move(b, from_book ? book_line_limits(m) : limits, &searched)) {
+    if (!search_move(&main_search, b, from_book ? book_line_limits(m) : limits, &searched)) {
       // "quit" came while thinking: no reply; the loop handles it next.
       stop_own_clock();
       clear_stop_flags();

@@ -68,7 +68,7 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
   else
     std::snprintf(score, sizeof score, "cp %d", value);
   const long long elapsed = time_elapsed(report.search_started);
-  const long long nodes = visited_nodes;
+  const long long nodes = searched_nodes();
   const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
 
   char line[160 + MAX_PV_LENGTH * 6];

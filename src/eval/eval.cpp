@@ -41,7 +41,7 @@ static inline int mate_drive(int s, int x) {
 
 // A pawn of colour c on the passed files that the bare enemy king on k
 // cannot catch before it promotes (first found, lowest index first).
-static inline bool unstoppable_pawn(const board *b, int c, int k) {
+static inline bool unstoppable_pawn(const board *b, const pawn_entry &pawn_struct, int c, int k) {
   uint64_t pawns = b->pieces[c][PAWN] & pawn_struct.passed_files[c];
   while (pawns) {
     const int p = get_first_bitpos(pawns);
@@ -52,8 +52,8 @@ static inline bool unstoppable_pawn(const board *b, int c, int k) {
   return false;
 }
 
-// Endgame terms; reads pawn_struct, so runs after the pawn evaluation.
-static inline void add_endgame(const board *b, int *w, int *bl) {
+// Endgame terms; reads the pawn record, so runs after the pawn evaluation.
+static inline void add_endgame(const board *b, const pawn_entry &pawn_struct, int *w, int *bl) {
   const int kw = get_first_bitpos(b->pieces[WHITE][KING]);
   const int kb = get_first_bitpos(b->pieces[BLACK][KING]);
   if (kw < 0 || kb < 0) return;
@@ -75,9 +75,9 @@ static inline void add_endgame(const board *b, int *w, int *bl) {
     const int pw = b->pawn_material[WHITE];
     const int pb = b->pawn_material[BLACK];
     // 1, 2: an unstoppable pawn against a bare king.
-    if (mw == BARE_KING_MATERIAL && pw == 0 && pawn_struct.passed_files[BLACK] && unstoppable_pawn(b, BLACK, kw))
+    if (mw == BARE_KING_MATERIAL && pw == 0 && pawn_struct.passed_files[BLACK] && unstoppable_pawn(b, pawn_struct, BLACK, kw))
       *w -= 600;
-    if (mb == BARE_KING_MATERIAL && pb == 0 && pawn_struct.passed_files[WHITE] && unstoppable_pawn(b, WHITE, kb))
+    if (mb == BARE_KING_MATERIAL && pb == 0 && pawn_struct.passed_files[WHITE] && unstoppable_pawn(b, pawn_struct, WHITE, kb))
       *bl -= 600;
     // 3, 4: mating drive against a weak side without passed pawns.
     if (mb <= WEAK_SIDE_MATERIAL && pb <= WEAK_SIDE_PAWN_MATERIAL && pawn_struct.passed_files[BLACK] == 0)
@@ -92,7 +92,7 @@ static inline void add_endgame(const board *b, int *w, int *bl) {
 // in eval_terms. eval adds every term straight into its sums; the
 // breakdown adds each into sums of its own and keeps them.
 template <typename Term>
-static inline void for_each_term(const board *b, Term term) {
+static inline void for_each_term(const board *b, pawn_scratch *pawns, Term term) {
   // Step 1: material.
   term(&eval_terms::material, [b](int *ws, int *bs) {
     *ws += b->material[WHITE] + b->pawn_material[WHITE];
@@ -111,25 +111,26 @@ static inline void for_each_term(const board *b, Term term) {
     *bs += castling_term(b->castling[BLACK]);
   });
   // Step 5: pawn structure, then piece placement.
-  term(&eval_terms::pawn_structure, [b](int *ws, int *bs) { eval_pawn_structure(b, ws, bs); });
-  term(&eval_terms::piece_placement, [b](int *ws, int *bs) { eval_piece_placement(b, ws, bs); });
+  term(&eval_terms::pawn_structure, [b, pawns](int *ws, int *bs) { eval_pawn_structure(b, pawns, ws, bs); });
+  term(&eval_terms::piece_placement, [b, pawns](int *ws, int *bs) { eval_piece_placement(b, pawns, ws, bs); });
   // Step 6: endgame terms.
-  term(&eval_terms::endgame, [b](int *ws, int *bs) {
-    if (endgame != NO_ENDGAME) add_endgame(b, ws, bs);
+  term(&eval_terms::endgame, [b, pawns](int *ws, int *bs) {
+    if (endgame != NO_ENDGAME) add_endgame(b, pawns->record, ws, bs);
   });
 }
 
-int eval(int color, const board *b) {
+int eval(int color, const board *b, pawn_scratch *pawns) {
   int w = 0;
   int bl = 0;
-  for_each_term(b, [&w, &bl](auto, auto add) { add(&w, &bl); });
+  for_each_term(b, pawns, [&w, &bl](auto, auto add) { add(&w, &bl); });
   // Step 7: the difference, for the colour asked.
   return color == WHITE ? w - bl : bl - w;
 }
 
 int eval_breakdown(int color, const board *b, eval_terms *t) {
+  pawn_scratch pawns;
   int sum[2] = {0, 0};
-  for_each_term(b, [t, &sum](int (eval_terms::*field)[2], auto add) {
+  for_each_term(b, &pawns, [t, &sum](int (eval_terms::*field)[2], auto add) {
     int w = 0;
     int bl = 0;
     add(&w, &bl);

@@ -40,10 +40,17 @@ extern const int queen_reach[64];       // squares a queen attacks from a square
 extern const int king_reach_early[64];  // the king's shelter while the opponent has much material
 extern const int king_reach_late[64];   // king moves from a square on an empty board
 
-// Value of *b for color: that colour's sum minus the other's.
-int eval(int color, const board *b);
-void eval_pawn_structure(const board *b, int *white_score, int *black_score);
-void eval_piece_placement(const board *b, int *white_score, int *black_score);
+// Value of *b for color: that colour's sum minus the other's. The pawn
+// structure is looked up and left in the scratch of the calling search
+// thread; the second form, for a single evaluation outside a search, uses a
+// fresh scratch of its own.
+int eval(int color, const board *b, pawn_scratch *pawns);
+inline int eval(int color, const board *b) {
+  pawn_scratch pawns;
+  return eval(color, b, &pawns);
+}
+void eval_pawn_structure(const board *b, pawn_scratch *pawns, int *white_score, int *black_score);
+void eval_piece_placement(const board *b, const pawn_scratch *pawns, int *white_score, int *black_score);
 
 // The pawn analysis itself, without the pawn table: fills every field of
 // *record but the key from the two pawn sets.

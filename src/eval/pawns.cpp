@@ -107,9 +107,10 @@ void analyse_pawn_structure(uint64_t W, uint64_t B, pawn_entry *r) {
   r->value[BLACK] += 8 * connected_bits[passed_b];
 }
 
-void eval_pawn_structure(const board *b, int *white_score, int *black_score) {
+void eval_pawn_structure(const board *b, pawn_scratch *pawns, int *white_score, int *black_score) {
   // Step 1: the pawn table first.
-  if (probe_pawn_hash(b, &pawn_struct) != 0) {
+  pawn_entry &pawn_struct = pawns->record;
+  if (probe_pawn_hash(b, pawns) != 0) {
     analyse_pawn_structure(b->pieces[WHITE][PAWN], b->pieces[BLACK][PAWN], &pawn_struct);
     record_pawn_hash(b, &pawn_struct);
   }

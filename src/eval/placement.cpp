@@ -1,6 +1,6 @@
 // Piece placement: square tables, rook files and ranks, minor pieces on
 // holes, and the king's square. Reads the pawn record that the pawn
-// structure evaluation has just left in pawn_struct.
+// structure evaluation has just left in the scratch.
 #include "board/board.h"
 #include "eval/eval.h"
 #include "hash/hash.h"
@@ -73,7 +73,7 @@ static inline int table_sum(const int *table, uint64_t set) {
   return sum;
 }
 
-static inline int placement_of(const board *b, int c) {
+static inline int placement_of(const board *b, const pawn_entry &pawn_struct, int c) {
   const int o = 1 - c;
   const uint64_t rooks = b->pieces[c][ROOK];
   int score = 0;
@@ -102,7 +102,7 @@ static inline int placement_of(const board *b, int c) {
   return score;
 }
 
-void eval_piece_placement(const board *b, int *white_score, int *black_score) {
-  *white_score += placement_of(b, WHITE);
-  *black_score += placement_of(b, BLACK);
+void eval_piece_placement(const board *b, const pawn_scratch *pawns, int *white_score, int *black_score) {
+  *white_score += placement_of(b, pawns->record, WHITE);
+  *black_score += placement_of(b, pawns->record, BLACK);
 }

@@ -24,7 +24,6 @@ uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
 int refuse_table_allocation = 0;
 uint64_t table_allocation_limit = 0;
 int hash_probing = 1;
-int abort_search = 0;
 uint8_t sequence = 0;
 
 // Clearing the open marks touches only the entries that hold one, where
@@ -560,7 +559,7 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
 }
 
 void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value,
-                         int status) {
+                         int status, int stopping) {
   if (hash_probing == 0) return;
   hash_entry *e = transp_slot(b->hash_key);
   if (e->key != b->hash_key) return;
@@ -584,7 +583,7 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   e->depth = depth;
   e->status = static_cast<uint8_t>(byte);
   e->windows_seen = static_cast<uint16_t>(windows_count);
-  if (abort_search) e->status = 0;
+  if (stopping) e->status = 0;
 }
 
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
@@ -613,7 +612,7 @@ int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, i
 }
 
 void record_refutation(int8_t depth, const board *b, const move *m, int value, int status) {
-  if (hash_probing == 0 || abort_search) return;
+  if (hash_probing == 0) return;
   // A refutation is a move; one without squares is not kept.
   if (m->from_square == 0 || m->to_square == 0) return;
   hash_entry *e = ref_slot(b->hash_key);

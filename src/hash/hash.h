@@ -100,16 +100,16 @@ extern int refuse_table_allocation;
 extern uint64_t table_allocation_limit;
 extern pawn_entry *pawn_table;    // pawn analyses by pawn key
 extern int hash_probing;          // 0 while the two tables are switched off (the tie-break searches)
-// Set to 1 when the clock stops a search, cleared by the search framing;
-// while it is set every search node returns 0 and the stores keep nothing
-// usable.
-extern int abort_search;
 extern uint8_t sequence;          // age stamp of the current search, 1 to 255
 
-extern pawn_entry pawn_struct;  // the pawn record of the position being evaluated
-extern int pawn_probes;         // pawn table probes in the current search
-extern int pawn_hits;           // of them, found in the table
-extern int pawn_misses;         // of them, analysed afresh
+// The evaluation's scratch of one search thread: the pawn record of the
+// position being evaluated and the pawn table's counters of the search.
+struct pawn_scratch {
+  pawn_entry record{};  // the pawn record of the position being evaluated
+  int probes = 0;       // pawn table probes in the current search
+  int hits = 0;         // of them, found in the table
+  int misses = 0;       // of them, analysed afresh
+};
 
 // The three tables, empty, and the keys; then the start-up lines of their
 // sizes. allocate_hashtables does the same without the lines.
@@ -157,8 +157,12 @@ void turn_off_hash();
 void clear_hashtable();
 void prepare_research(int low, int high);
 int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
-void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status);
+// stopping is nonzero while the search is being stopped: the node's value
+// is then worthless, and the entry is closed with nothing usable in it.
+void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
+                         int stopping);
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
+// Not called while the search is being stopped.
 void record_refutation(int8_t depth, const board *b, const move *m, int value, int status);
 // The move the transposition table holds for *b, read without touching the
 // entry: 1 with the two squares in *m, 0 when there is none.
@@ -173,7 +177,9 @@ void new_position_on_board(const board *b);
 int get_repetitions(const board *b);
 void non_reversible_move();
 
-int probe_pawn_hash(const board *b, pawn_entry *record);
+// Looks the pawn structure of *b up into scratch->record and counts the
+// probe: 0 when found, NO_HASH_VALUE when it must be analysed afresh.
+int probe_pawn_hash(const board *b, pawn_scratch *scratch);
 
 // Starts loading the table entries of a key into the cache, so that the
 // probes that follow find them there; no effect on any result. An entry may

@@ -3,20 +3,15 @@
 
 #include "hash/hash.h"
 
-pawn_entry pawn_struct;
-int pawn_probes = 0;
-int pawn_hits = 0;
-int pawn_misses = 0;
-
-int probe_pawn_hash(const board *b, pawn_entry *record) {
-  pawn_probes++;
+int probe_pawn_hash(const board *b, pawn_scratch *scratch) {
+  scratch->probes++;
   const pawn_entry *slot = &pawn_table[static_cast<uint32_t>(b->pawn_hash_key) & (PAWN_TABLE_SIZE - 1)];
   if (slot->key == b->pawn_hash_key) {
-    pawn_hits++;
-    *record = *slot;
+    scratch->hits++;
+    scratch->record = *slot;
     return 0;
   }
-  pawn_misses++;
+  scratch->misses++;
   return NO_HASH_VALUE;
 }
 

@@ -137,11 +137,11 @@ void run_record(board *b, const std::string &line, int depth, suite_counts *n) {
   if (playable) {
     std::printf("Thinking...\n");
     std::vector<move> root_list;
-    preanalysis(b, root_list);
+    preanalysis(&main_search, b, root_list);
     start_own_clock();
-    iterative_deepening_aspiration_search(b, root_list, search_limits{.depth = depth});
+    iterative_deepening_aspiration_search(&main_search, b, root_list, search_limits{.depth = depth});
     stop_own_clock();
-    postanalysis(b, root_list, &engine_move);
+    postanalysis(&main_search, b, root_list, &engine_move);
     char coord[8];
     move2str(b->color_to_move, engine_move, coord);
     std::printf("Best move according to search: %s\n", coord);

@@ -10,55 +10,55 @@
 #include "time/timectrl.h"
 
 int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1000;
-int64_t visited_nodes = 0;
-int64_t node_count_at_last_check = 0;
-int64_t quiescence_nodes = 0;
-int probes = 0;
-int sc_hits = 0;
-int m_hits = 0;
-int b_hits = 0;
-int misses = 0;
-int64_t cutoffs = 0;
-int64_t cutoffs_first = 0;
 int zugswang = 0;
 int searches = 0;
 int64_t search_depth = 0;
 int64_t tot_probes = 0;
 int64_t tot_hits = 0;
-std::vector<killer_entry> killers;
-static int watching_input = 0;      // 1 while iterative deepening runs: its clock checks read the input
-static int move_now_requested = 0;  // 1 once a request to move now has come during the running search
-static int64_t search_node_limit = 0;  // nodes after which the running search moves now, 0 for no limit
+search_state main_search;
+std::atomic<int> abort_search{0};
 
-void watch_input(int on, int64_t node_limit) {
-  watching_input = on;
-  search_node_limit = node_limit;
+int64_t searched_nodes() { return main_search.visited_nodes; }
+
+void watch_input(search_state *s, int on, int64_t node_limit) {
+  s->watching_input = on;
+  s->search_node_limit = node_limit;
   if (on) {
-    move_now_requested = 0;
-    search_abandoned = 0;
+    s->move_now_requested = 0;
+    s->search_abandoned = 0;
   }
 }
 
-int input_stops_search(int iteration_complete) {
-  if (!watching_input) return 0;
+int input_stops_search(search_state *s, int iteration_complete) {
+  if (!s->watching_input) return 0;
   const int answer = check_input();
   if (answer == INPUT_ABANDON) {
-    search_abandoned = 1;
+    s->search_abandoned = 1;
     return 1;
   }
-  if (answer == INPUT_MOVE_NOW) move_now_requested = 1;
-  if (search_node_limit > 0 && visited_nodes >= search_node_limit) move_now_requested = 1;
-  return move_now_requested && iteration_complete;
+  if (answer == INPUT_MOVE_NOW) s->move_now_requested = 1;
+  if (s->search_node_limit > 0 && s->visited_nodes >= s->search_node_limit) s->move_now_requested = 1;
+  return s->move_now_requested && iteration_complete;
 }
 
-int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
+namespace {
+
+// Closes the node's transposition entry; while the search is being stopped
+// the entry keeps nothing usable.
+inline void close_node(int8_t depth, const board *b, const move *m, int has_move, int value, int status) {
+  close_transposition(depth, b, m, has_move, value, status, abort_search.load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta) {
   // The evaluation's pawn probe comes soon; start loading its entry now.
   prefetch_pawn_entry(b->pawn_hash_key);
   // Step 1: the previous move left the mover's king en prise.
   if (king_capturable(b)) return ILLEGAL_SCORE;
   // Step 2: count the node.
-  visited_nodes++;
-  quiescence_nodes++;
+  s->visited_nodes++;
+  s->quiescence_nodes++;
 
   // The captures are generated only by a node that does not stand pat; the
   // selector here hands out captures only.
@@ -69,14 +69,14 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   board child;
   if (node_type == MAX_NODE) {
     // Step 3: stand pat on the static value, then try the good captures.
-    int best = eval(color, b);
+    int best = eval(color, b, &s->pawns);
     if (best < -999999) best = -INFINITE_SCORE;
     if (best >= beta) return best;
     int a = alpha > best ? alpha : best;
     generate_captures(b, list, &count);
     while (get_next_quiet_move(b, list, count, &m, &stage)) {
       makemove(b, &child, m, 0);
-      const int v = quiescence(&child, color, MIN_NODE, a, beta);
+      const int v = quiescence(s, &child, color, MIN_NODE, a, beta);
       if (v == ILLEGAL_SCORE) continue;
       if (v > best) best = v;
       if (best >= beta) return best;
@@ -85,14 +85,14 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
     return best;
   }
   // Step 4: the mirror image.
-  int best = eval(color, b);
+  int best = eval(color, b, &s->pawns);
   if (best > INFINITE_SCORE) best = INFINITE_SCORE;
   if (best <= alpha) return best;
   int bb = beta < best ? beta : best;
   generate_captures(b, list, &count);
   while (get_next_quiet_move(b, list, count, &m, &stage)) {
     makemove(b, &child, m, 0);
-    const int v = quiescence(&child, color, MAX_NODE, alpha, bb);
+    const int v = quiescence(s, &child, color, MAX_NODE, alpha, bb);
     if (v == ILLEGAL_SCORE) continue;
     if (v < best) best = v;
     if (best <= alpha) return best;
@@ -101,8 +101,8 @@ int quiescence(const board *b, int color, int node_type, int alpha, int beta) {
   return best;
 }
 
-int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth, int iteration_depth,
-              int null_allowed) {
+int alphabeta(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int depth,
+              int iteration_depth, int null_allowed) {
   int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
   const int orig_alpha = alpha;
   const int orig_beta = beta;
@@ -113,14 +113,14 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   move best_move{};
 
   // Step 1: count the node; an aborted search unwinds with 0.
-  visited_nodes++;
-  if (abort_search) return 0;
+  s->visited_nodes++;
+  if (abort_search.load(std::memory_order_relaxed)) return 0;
 
   // Step 2: look at the input and the clock every so many nodes. Once the
   // first two iterations are done there is a move to play.
-  if (visited_nodes - node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
-    node_count_at_last_check = visited_nodes;
-    if (input_stops_search(iteration_depth > 2) || time_is_up(iteration_depth, 1)) {
+  if (s->visited_nodes - s->node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
+    s->node_count_at_last_check = s->visited_nodes;
+    if (input_stops_search(s, iteration_depth > 2) || time_is_up(&s->progress, iteration_depth, 1)) {
       abort_search = 1;
       return 0;
     }
@@ -132,16 +132,16 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
 
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
-  probes++;
+  s->probes++;
   int tt = probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
-    sc_hits++;
+    s->sc_hits++;
     return tt;
   }
   int ref = probe_refutation(d8, b, &ref_move, &alpha, &beta, &best);
   if (ref != NO_HASH_VALUE && ref != HASH_MOVE_FOUND) {
-    sc_hits++;
-    close_transposition(static_cast<int8_t>(get_refutation_depth(b)), b, &current, 0, ref,
+    s->sc_hits++;
+    close_node(static_cast<int8_t>(get_refutation_depth(b)), b, &current, 0, ref,
                         get_refutation_status(b));
     return ref;
   }
@@ -151,28 +151,28 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   if (tt == HASH_MOVE_FOUND && (tt_move.from_square != ref_move.from_square || tt_move.to_square != ref_move.to_square))
     prefetch_hash_entries(move_key(b, tt_move.from_square, tt_move.to_square));
   if (tt == HASH_MOVE_FOUND || ref == HASH_MOVE_FOUND)
-    m_hits++;
+    s->m_hits++;
   else if (alpha != orig_alpha || beta != orig_beta)
-    b_hits++;
+    s->b_hits++;
   else
-    misses++;
+    s->misses++;
 
   // Step 4: a position where the side to move can take the king.
   if (king_capturable(b)) {
-    close_transposition(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
+    close_node(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
     return ILLEGAL_SCORE;
   }
 
   // Step 5: fifty-move rule.
   if (b->moves_left_to_draw <= 0) {
-    close_transposition(d8, b, &current, 0, draw_score(), EXACT_VALUE);
+    close_node(d8, b, &current, 0, draw_score(), EXACT_VALUE);
     return draw_score();
   }
 
   // Step 6: horizon, reached only through a null move.
   if (depth <= 0) {
-    const int v = eval(color, b);
-    close_transposition(d8, b, &current, 0, v, EXACT_VALUE);
+    const int v = eval(color, b, &s->pawns);
+    close_node(d8, b, &current, 0, v, EXACT_VALUE);
     return v;
   }
 
@@ -185,18 +185,18 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     if (node_type == MAX_NODE) {
       make_nullmove(b, &child);
       prefetch_hash_entries(child.hash_key);
-      const int v = alphabeta(&child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
+      const int v = alphabeta(s, &child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
       if (v >= beta) {
         best = v;
-        close_transposition(d8, b, &current, 0, v, LOWER_BOUND);
+        close_node(d8, b, &current, 0, v, LOWER_BOUND);
         return v;
       }
     } else if (depth < iteration_depth - 1) {
       make_nullmove(b, &child);
       prefetch_hash_entries(child.hash_key);
-      const int v = alphabeta(&child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
+      const int v = alphabeta(s, &child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
       if (v <= alpha) {
-        close_transposition(d8, b, &current, 0, v, UPPER_BOUND);
+        close_node(d8, b, &current, 0, v, UPPER_BOUND);
         return v;
       }
     }
@@ -209,7 +209,7 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
   generate_moves(b, list, &count);
   const int next = depth - 1 + ext;
   const int child_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
-  killer_entry *killer = &killers[depth];
+  killer_entry *killer = &s->killers[depth];
   int stage = STAGE_REFUTATION_MOVE;
   int tried = 0;
   int has_move = 0;
@@ -224,8 +224,8 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
       move upcoming;
       if (peek_next_move(b, list, count, stage, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
     }
-    const int v = next == 0 ? quiescence(&child, color, child_type, alpha, beta)
-                            : alphabeta(&child, color, child_type, alpha, beta, next, iteration_depth, 1);
+    const int v = next == 0 ? quiescence(s, &child, color, child_type, alpha, beta)
+                            : alphabeta(s, &child, color, child_type, alpha, beta, next, iteration_depth, 1);
     if (v == ILLEGAL_SCORE) continue;
     int bound;
     if (node_type == MAX_NODE) {
@@ -248,14 +248,14 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
       bound = UPPER_BOUND;
     }
     // Cutoff.
-    cutoffs++;
-    if (tried == 1) cutoffs_first++;
+    s->cutoffs++;
+    if (tried == 1) s->cutoffs_first++;
     killer->from_square = current.from_square;
     killer->to_square = current.to_square;
     killer->value = best;
     const int8_t rd = static_cast<int8_t>(depth + ext);
-    record_refutation(rd, b, &current, best, bound);
-    close_transposition(rd, b, &current, 1, best, bound);
+    if (!abort_search.load(std::memory_order_relaxed)) record_refutation(rd, b, &current, best, bound);
+    close_node(rd, b, &current, 1, best, bound);
     return best;
   }
 
@@ -268,6 +268,6 @@ int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int
     if (best == INFINITE_SCORE) best = ext ? mate_value(depth) : draw_score();
     status = orig_beta <= best ? LOWER_BOUND : EXACT_VALUE;
   }
-  close_transposition(static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
+  close_node(static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
   return best;
 }

@@ -14,19 +14,19 @@
 #include "search/search.h"
 #include "time/timectrl.h"
 
-void preanalysis(const board *b, std::vector<move> &root_list) {
+void preanalysis(search_state *s, const board *b, std::vector<move> &root_list) {
   // Step 1: the per-search counters.
-  probes = 0;
-  node_count_at_last_check = 0;
-  visited_nodes = 0;
-  sc_hits = 0;
-  m_hits = 0;
-  b_hits = 0;
-  misses = 0;
-  quiescence_nodes = 0;
-  pawn_probes = 0;
-  pawn_hits = 0;
-  pawn_misses = 0;
+  s->probes = 0;
+  s->node_count_at_last_check = 0;
+  s->visited_nodes = 0;
+  s->sc_hits = 0;
+  s->m_hits = 0;
+  s->b_hits = 0;
+  s->misses = 0;
+  s->quiescence_nodes = 0;
+  s->pawns.probes = 0;
+  s->pawns.hits = 0;
+  s->pawns.misses = 0;
 
   // Steps 2 to 4: root material, null-move safety, endgame class.
   zugswang = zugswang_for(b);
@@ -70,11 +70,11 @@ static std::vector<move> best_of(const std::vector<move> &list) {
   return kept;
 }
 
-void postanalysis(const board *b, const std::vector<move> &root_list, move *chosen) {
+void postanalysis(search_state *s, const board *b, const std::vector<move> &root_list, move *chosen) {
   // Step 1: statistics, counted in every mode.
-  tot_probes += probes;
-  tot_hits += sc_hits + m_hits + b_hits;
-  if (search_report().statistics != nullptr) search_report().statistics();
+  tot_probes += s->probes;
+  tot_hits += s->sc_hits + s->m_hits + s->b_hits;
+  if (search_report().statistics != nullptr) search_report().statistics(*s);
 
   // Step 2: the legal moves.
   std::vector<move> candidates;
@@ -93,12 +93,12 @@ void postanalysis(const board *b, const std::vector<move> &root_list, move *chos
   // Step 4: break a tie by a depth-1 full-window re-search, then at random.
   move pick = kept[0];
   if (kept.size() > 1) {
-    killers.assign(2, killer_entry{});
+    s->killers.assign(2, killer_entry{});
     abort_search = 0;
     board child;
     for (move &m : kept) {
       makemove(b, &child, m, 2);
-      m.value = alphabeta(&child, b->color_to_move, MIN_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
+      m.value = alphabeta(s, &child, b->color_to_move, MIN_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
     }
     kept = best_of(kept);
     pick = kept[get_random_number(static_cast<int>(kept.size()) - 1)];
@@ -124,13 +124,13 @@ void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &
   std::erase_if(root_list, [&listed](const move &m) { return !listed(m); });
 }
 
-bool search_move(board *b, const search_limits &limits, move *chosen) {
+bool search_move(search_state *s, board *b, const search_limits &limits, move *chosen) {
   set_search_limits(limits);
   std::vector<move> root_list;
-  preanalysis(b, root_list);
+  preanalysis(s, b, root_list);
   restrict_root_moves(root_list, limits.searchmoves);
-  iterative_deepening_aspiration_search(b, root_list, limits);
-  if (search_abandoned) return false;
-  postanalysis(b, root_list, chosen);
+  iterative_deepening_aspiration_search(s, b, root_list, limits);
+  if (s->search_abandoned) return false;
+  postanalysis(s, b, root_list, chosen);
   return true;
 }

@@ -75,10 +75,11 @@ int64_t bench_search(const char *fen, int depth) {
     const search_limits limits{
         .depth = depth, .clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX, .game_search = false};
     move chosen;
+    search_state s;
     start_own_clock();
-    search_move(&b, limits, &chosen);
+    search_move(&s, &b, limits, &chosen);
     stop_own_clock();
-    nodes = visited_nodes;
+    nodes = s.visited_nodes;
   }
 
   set_search_limits(saved_clock);

@@ -156,8 +156,8 @@ int iteration_limit(const search_limits &limits) {
 }
 
 // After a completed iteration: whether the search ends here.
-bool search_ends(const board *b, int depth, const root_pass_result &pass, int max_depth, bool all_moves) {
-  if (input_stops_search(1) || time_is_up(depth, 0)) return true;
+bool search_ends(search_state *s, const board *b, int depth, const root_pass_result &pass, int max_depth, bool all_moves) {
+  if (input_stops_search(s, 1) || time_is_up(&s->progress, depth, 0)) return true;
   // The fifty-move rule falls within the horizon of a drawn position.
   if (b->moves_left_to_draw - depth <= 0 && pass.best == 0) return true;
   if (is_mate_score(pass.best)) return true;
@@ -168,8 +168,8 @@ bool search_ends(const board *b, int depth, const root_pass_result &pass, int ma
 
 // After the last iteration: the clock, the refutation table's age, the
 // statistics and the depth credit.
-void finish_search(board *b, int depth, int max_depth, bool game_search) {
-  watch_input(0, 0);
+void finish_search(search_state *s, board *b, int depth, int max_depth, bool game_search) {
+  watch_input(s, 0, 0);
   if (search_report().search_finished != nullptr) search_report().search_finished(depth);
   clear_hashtable();
   searches++;
@@ -182,7 +182,8 @@ void finish_search(board *b, int depth, int max_depth, bool game_search) {
 
 }  // namespace
 
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alpha, int beta, int depth, int lines) {
+root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> &moves, int *alpha, int beta, int depth,
+                                   int lines) {
   const int n = static_cast<int>(moves.size());
   if (lines < 1) lines = 1;
   if (lines > MAX_LINES) lines = MAX_LINES;
@@ -191,7 +192,7 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alph
   // lines of them, the lowest is the value a move must reach to be shown.
   std::array<int, MAX_LINES> top{};
   int kept = 0;
-  root_pass_started();
+  root_pass_started(&s->progress);
   int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
   root_pass_result pass{-INFINITE_SCORE, 0};
   board child;
@@ -204,7 +205,7 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alph
     if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], pass.legal + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
-    const int v = alphabeta(&child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
+    const int v = alphabeta(s, &child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
     moves[i].value = v;
     if (v != ILLEGAL_SCORE) {
       if (v > pass.best) pass.best = v;
@@ -217,15 +218,16 @@ root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alph
       // exact value; with one line that is the best.
       if (kept == lines && top[lines - 1] - 1 > *alpha) *alpha = top[lines - 1] - 1;
       pass.legal++;
-      root_move_searched();
+      root_move_searched(&s->progress);
     }
     searched[i] = 1;
   }
-  set_nbr_moves(pass.legal);
+  set_nbr_moves(&s->progress, pass.legal);
   return pass;
 }
 
-void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_list, const search_limits &limits) {
+void iterative_deepening_aspiration_search(search_state *s, board *b, std::vector<move> &root_list,
+                                           const search_limits &limits) {
   // The killer records must cover the remaining depths of the first
   // iteration (0 and 1).
   const int max_depth = iteration_limit(limits);
@@ -235,12 +237,12 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
   // Step 1: the working list, the killers, the input, the clock and the
   // first window.
   std::vector<move> working = root_list;
-  killers.assign(static_cast<size_t>(max_depth), killer_entry{});
+  s->killers.assign(static_cast<size_t>(max_depth), killer_entry{});
   abort_search = 0;
-  watch_input(1, limits.nodes);
+  watch_input(s, 1, limits.nodes);
   if (set_time_per_move(b) && search_report().time_budget != nullptr) search_report().time_budget(time_per_move);
-  set_nbr_moves(static_cast<int>(root_list.size()));
-  clear_researches();
+  set_nbr_moves(&s->progress, static_cast<int>(root_list.size()));
+  clear_researches(&s->progress);
   aspiration w;
   int depth = 2;
 
@@ -249,21 +251,21 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
     // in the full window (which never fails), narrowed by the pass itself.
     if (lines > 1) w = aspiration{.state = ASPIRATION_FULL_WINDOW, .research_count = w.research_count};
     // Step 2: one pass over the root moves.
-    const root_pass_result pass = search_root_moves(b, working, &w.alpha, w.beta, depth, lines);
+    const root_pass_result pass = search_root_moves(s, b, working, &w.alpha, w.beta, depth, lines);
     if (abort_search) {
       // Step 3: an aborted pass counts as a re-search.
-      level_restarted();
+      level_restarted(&s->progress);
     } else if (next_state(pass.best, &w.alpha, &w.beta, &w.lo_bound, &w.hi_bound, &w.state, &w.research_count) !=
                ASPIRATION_DONE) {
       // Step 4: the same depth again with the new window.
-      level_restarted();
+      level_restarted(&s->progress);
     } else {
       // Step 5: the iteration is complete; its values reach the root list.
       level_completed();
-      clear_researches();
+      clear_researches(&s->progress);
       if (search_report().iteration_complete != nullptr) search_report().iteration_complete(b, depth, pass.best, working);
       root_list = working;
-      if (search_ends(b, depth, pass, max_depth, limits.searchmoves.empty())) break;
+      if (search_ends(s, b, depth, pass, max_depth, limits.searchmoves.empty())) break;
       depth++;
       w.state = ASPIRATION_WINDOW;
     }
@@ -278,5 +280,5 @@ void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_lis
 
   // Step 7: the clock, the refutation table's age, the statistics and
   // the depth credit.
-  finish_search(b, depth, max_depth, limits.game_search);
+  finish_search(s, b, depth, max_depth, limits.game_search);
 }

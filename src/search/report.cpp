@@ -43,18 +43,18 @@ void print_search_finished(int depth) {
   std::printf("Ply = %d\n", depth);
 }
 
-void print_statistics() {
-  const int hits = sc_hits + m_hits + b_hits;
+void print_statistics(const search_state &s) {
+  const int hits = s.sc_hits + s.m_hits + s.b_hits;
   std::printf("\n");
-  std::printf("Visited nodes tot = %lld\n", static_cast<long long>(visited_nodes));
-  std::printf("Hash tot: probes = %d, sc_hits = %d, m_hits = %d, b_hits = %d, ", probes, sc_hits, m_hits, b_hits);
-  std::printf("misses = %d, rate = %f\n", misses, ratio(hits, probes));
+  std::printf("Visited nodes tot = %lld\n", static_cast<long long>(s.visited_nodes));
+  std::printf("Hash tot: probes = %d, sc_hits = %d, m_hits = %d, b_hits = %d, ", s.probes, s.sc_hits, s.m_hits, s.b_hits);
+  std::printf("misses = %d, rate = %f\n", s.misses, ratio(hits, s.probes));
   std::printf("Total hashrate = %f\n", ratio(static_cast<double>(tot_hits), static_cast<double>(tot_probes)));
-  std::printf("Visited nodes quies = %lld\n", static_cast<long long>(quiescence_nodes));
-  std::printf("Pawn hash: probes = %d, hits = %d, misses = %d, rate = %f\n", pawn_probes, pawn_hits, pawn_misses,
-              ratio(pawn_hits, pawn_probes));
-  std::printf("Cutoff rate: %f (%lld/%lld)\n", ratio(static_cast<double>(cutoffs_first), static_cast<double>(cutoffs)),
-              static_cast<long long>(cutoffs_first), static_cast<long long>(cutoffs));
+  std::printf("Visited nodes quies = %lld\n", static_cast<long long>(s.quiescence_nodes));
+  std::printf("Pawn hash: probes = %d, hits = %d, misses = %d, rate = %f\n", s.pawns.probes, s.pawns.hits,
+              s.pawns.misses, ratio(s.pawns.hits, s.pawns.probes));
+  std::printf("Cutoff rate: %f (%lld/%lld)\n", ratio(static_cast<double>(s.cutoffs_first), static_cast<double>(s.cutoffs)),
+              static_cast<long long>(s.cutoffs_first), static_cast<long long>(s.cutoffs));
   std::printf("Avg. depth: %f\n", ratio(static_cast<double>(search_depth), searches));
   std::printf("Vain thinking (sec): %f\n", static_cast<double>(vain_thinking) * 0.001);
 }

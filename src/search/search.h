@@ -2,6 +2,7 @@
 // quiescence, and the work before and after each search.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,28 +16,51 @@ constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
 
-// The search's state. Counters that can pass 2^31 in long runs are 64-bit;
-// "per search" ones are reset by preanalysis, "per run" ones never.
+// What one search thread writes as it searches, in one record: passed to
+// the root pass, alphabeta and quiescence, and read by the clock (root
+// progress) and the reports (counters). Counters that can pass 2^31 in long
+// runs are 64-bit; "per search" ones are reset by preanalysis, "per run"
+// ones never. Tests build a fresh record for each search they run.
+struct search_state {
+  int64_t visited_nodes = 0;             // nodes per search, alpha-beta and quiescence
+  int64_t node_count_at_last_check = 0;  // visited_nodes at the last look at the clock
+  int64_t quiescence_nodes = 0;          // quiescence nodes per search
+  int probes = 0;                        // transposition probes per search
+  int sc_hits = 0;                       // nodes per search settled by a stored value
+  int m_hits = 0;                        // nodes per search that got a stored move
+  int b_hits = 0;                        // nodes per search whose window a stored bound narrowed
+  int misses = 0;                        // nodes per search the tables knew nothing of
+  int64_t cutoffs = 0;                   // cutoffs per run
+  int64_t cutoffs_first = 0;             // cutoffs per run by the first move tried
+  // One killer record per remaining depth, zero-filled at the start of each
+  // search.
+  std::vector<killer_entry> killers;
+  root_progress progress;  // the root moves done in the pass and the re-searches, for the clock
+  pawn_scratch pawns;      // the evaluation's pawn record and the pawn table's counters per search
+  // The input watch of iterative deepening (watch_input).
+  int watching_input = 0;         // 1 while iterative deepening runs: its clock checks read the input
+  int move_now_requested = 0;     // 1 once a request to move now has come during the running search
+  int64_t search_node_limit = 0;  // nodes after which the running search moves now, 0 for no limit
+  int search_abandoned = 0;       // 1 when the last search ended by INPUT_ABANDON
+};
+// The search of the engine's moves, for the whole run.
+extern search_state main_search;
+// The nodes the running (or last) search of main_search has visited.
+int64_t searched_nodes();
+
+// Set to 1 when the clock or the input stops a search, cleared by the
+// search framing; while it is set every search node returns 0 and the
+// stores keep nothing usable.
+extern std::atomic<int> abort_search;
+
+// Settings and statistics of the run, outside any one search.
 extern int NODES_TO_SEARCH_BETWEEN_TIME_CHECKS;  // nodes between two looks at the clock
 extern int post;                                 // 1 when each finished iteration prints its line; set by commands
-extern int64_t visited_nodes;                    // nodes per search, alpha-beta and quiescence
-extern int64_t node_count_at_last_check;         // visited_nodes at the last look at the clock
-extern int64_t quiescence_nodes;                 // quiescence nodes per search
-extern int probes;                               // transposition probes per search
-extern int sc_hits;                              // nodes per search settled by a stored value
-extern int m_hits;                               // nodes per search that got a stored move
-extern int b_hits;                               // nodes per search whose window a stored bound narrowed
-extern int misses;                               // nodes per search the tables knew nothing of
-extern int64_t cutoffs;                          // cutoffs per run
-extern int64_t cutoffs_first;                    // cutoffs per run by the first move tried
-extern int zugswang;                             // 1 when a side has at most one piece: no null move
+extern int zugswang;                             // 1 when a side has at most one piece: no null move; set by preanalysis
 extern int searches;                             // searches per run
 extern int64_t search_depth;                     // sum of the final depths of those searches
 extern int64_t tot_probes;                       // probes per run
 extern int64_t tot_hits;                         // sc_hits, m_hits and b_hits per run
-// One killer record per remaining depth, zero-filled at the start of each
-// search.
-extern std::vector<killer_entry> killers;
 // The colour to move at the root of the last search, -1 before the first
 // and after reset_search_memory. The stored values are from its point of
 // view, so a search for the other colour first marks them all stale.
@@ -49,20 +73,20 @@ void reset_search_memory();
 
 // Input read while thinking, at the clock checks of iterative deepening only
 // (the other searches, the tie-break of postanalysis among them, read
-// nothing). watch_input(1, nodes) at the start of iterative deepening also
-// clears search_abandoned and an earlier request to move now, and sets the
-// search's node limit (0 for none); watch_input(0, 0) at its end.
-void watch_input(int on, int64_t node_limit);
+// nothing). watch_input(s, 1, nodes) at the start of iterative deepening
+// also clears search_abandoned and an earlier request to move now, and sets
+// the search's node limit (0 for none); watch_input(s, 0, 0) at its end.
+void watch_input(search_state *s, int on, int64_t node_limit);
 // At a clock check: reads the input (check_input) and returns 1 when the
 // search is to stop here. A command that abandons the search stops it at
 // once and sets search_abandoned; a request to move now, or reaching the
 // node limit, stops it at the first check where an iteration is complete
 // (iteration_complete non-zero), so that there is a move to play.
-int input_stops_search(int iteration_complete);
+int input_stops_search(search_state *s, int iteration_complete);
 
-int alphabeta(const board *b, int color, int node_type, int alpha, int beta, int depth,
+int alphabeta(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
-int quiescence(const board *b, int color, int node_type, int alpha, int beta);
+int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta);
 
 // What a search reports while it runs, one callback per report; a nullptr
 // callback reports nothing. The driver installs the reporter of its mode,
@@ -88,7 +112,7 @@ struct search_reporter {
   // iteration.
   void (*search_finished)(int depth) = nullptr;
   // postanalysis: the counters of the search and of the run.
-  void (*statistics)() = nullptr;
+  void (*statistics)(const search_state &s) = nullptr;
   // postanalysis: the move to play, with its value.
   void (*move_chosen)(const move &chosen) = nullptr;
 };
@@ -107,7 +131,8 @@ const search_reporter &search_report();
 // Iterative deepening of *b over the root list (from preanalysis) up to
 // limits.depth iterations (at least 2); leaves in the root list the values
 // of the last completed iteration.
-void iterative_deepening_aspiration_search(board *b, std::vector<move> &root_list, const search_limits &limits);
+void iterative_deepening_aspiration_search(search_state *s, board *b, std::vector<move> &root_list,
+                                           const search_limits &limits);
 // The outcome of one pass over the root moves.
 struct root_pass_result {
   int best;   // the best value found, -INFINITE_SCORE when no move was legal
@@ -122,7 +147,7 @@ constexpr int MAX_LINES = 64;
 // highest value found, so the best lines moves come back with exact values
 // (all within the window); the next window is built from the raised bound.
 // Counts the root progress for the clock.
-root_pass_result search_root_moves(board *b, std::vector<move> &moves, int *alpha, int beta, int depth,
+root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> &moves, int *alpha, int beta, int depth,
                                    int lines = 1);
 // Aspiration states of iterative deepening: the window a pass over the root
 // moves runs in. next_state gives the state of the next pass, or
@@ -146,8 +171,8 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
                int *research_count);
 // preanalysis fills the root list with the moves of *b; postanalysis picks
 // the move to play from it.
-void preanalysis(const board *b, std::vector<move> &root_list);
-void postanalysis(const board *b, const std::vector<move> &root_list, move *chosen);
+void preanalysis(search_state *s, const board *b, std::vector<move> &root_list);
+void postanalysis(search_state *s, const board *b, const std::vector<move> &root_list, move *chosen);
 // Keeps of the root list only the moves of searchmoves (the same origin,
 // destination and promotion); a searchmoves that names none of them keeps
 // all.
@@ -156,7 +181,7 @@ void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &
 // (set_search_limits), then preanalysis (restricted to limits.searchmoves),
 // the iterative deepening and postanalysis. False, with no move chosen, when a command read while
 // thinking abandoned the search.
-bool search_move(board *b, const search_limits &limits, move *chosen);
+bool search_move(search_state *s, board *b, const search_limits &limits, move *chosen);
 
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the

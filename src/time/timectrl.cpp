@@ -24,11 +24,7 @@ int increment = 0;
 int clock_mode = CLOCK_NORMAL;
 int fixed_thinking_time = 1000;
 int time_per_move = 1000;
-int total_nbr_moves = 0;
-int at_move = 0;
-int nbr_researches_at_curr_level = 0;
 int64_t vain_thinking = 0;
-int search_abandoned = 0;
 int moves_to_go = 0;
 int move_overhead = 0;
 
@@ -112,15 +108,15 @@ int get_clock_mode() { return clock_mode; }
 
 void set_fixed_thinking_time(int ms) { fixed_thinking_time = ms; }
 
-void set_nbr_moves(int n) { total_nbr_moves = n; }
+void set_nbr_moves(root_progress *p, int n) { p->total_nbr_moves = n; }
 
-void root_pass_started() { at_move = 0; }
+void root_pass_started(root_progress *p) { p->at_move = 0; }
 
-void root_move_searched() { at_move++; }
+void root_move_searched(root_progress *p) { p->at_move++; }
 
-void level_restarted() { nbr_researches_at_curr_level++; }
+void level_restarted(root_progress *p) { p->nbr_researches_at_curr_level++; }
 
-void clear_researches() { nbr_researches_at_curr_level = 0; }
+void clear_researches(root_progress *p) { p->nbr_researches_at_curr_level = 0; }
 
 void reset_time_state() {
   own_time = opp_time = 0;
@@ -131,11 +127,9 @@ void reset_time_state() {
   clock_mode = CLOCK_NORMAL;
   fixed_thinking_time = 1000;
   time_per_move = 1000;
-  total_nbr_moves = at_move = nbr_researches_at_curr_level = 0;
   vain_thinking = 0;
   moves_to_go = 0;
   move_overhead = 0;
-  search_abandoned = 0;
   pondered_limits.reset();
 }
 
@@ -242,7 +236,10 @@ static int64_t short_clock_reading() {
   return static_cast<int64_t>(own_time) * 1000 / increment;
 }
 
-int time_is_up(int depth, int in_search) {
+int time_is_up(const root_progress *p, int depth, int in_search) {
+  const int at_move = p->at_move;
+  const int total_nbr_moves = p->total_nbr_moves;
+  const int nbr_researches_at_curr_level = p->nbr_researches_at_curr_level;
   // 1. The first two iterations are never broken off.
   if (depth <= 2) return 0;
   if (thinking_cap > 0 && time_elapsed(own_checkpoint_time) > thinking_cap) return 1;

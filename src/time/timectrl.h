@@ -28,12 +28,18 @@ extern int increment;                     // time added per move in TC_INCREMENT
 extern int clock_mode;                    // CLOCK_NORMAL, or CLOCK_FIXED_TIME for fixed_thinking_time a move
 extern int fixed_thinking_time;           // thinking time per move in CLOCK_FIXED_TIME
 extern int time_per_move;                 // budget of the current move in CLOCK_NORMAL
-extern int total_nbr_moves;               // root moves, as last given by the search
-extern int at_move;                       // root moves finished in the current pass of the search
-extern int nbr_researches_at_curr_level;  // times the current iteration depth was started over
 extern int64_t vain_thinking;             // time spent in iterations that a time check broke off
 extern int moves_to_go;                   // UCI "movestogo": moves left in the period, 0 when not given
 extern int move_overhead;                 // UCI "Move Overhead": taken off own_time before the budget is computed
+
+// The root progress of a search, which the clock reads to estimate what
+// the iteration under way will cost. Each search thread keeps its own; the
+// clock reads the main thread's.
+struct root_progress {
+  int total_nbr_moves = 0;               // root moves, as last given by the search
+  int at_move = 0;                       // root moves finished in the current pass of the search
+  int nbr_researches_at_curr_level = 0;  // times the current iteration depth was started over
+};
 
 // The kind of a time control and its numbers (milliseconds).
 struct time_control {
@@ -96,7 +102,7 @@ void level_completed();
 void set_clock_mode(int mode);
 int get_clock_mode();
 void set_fixed_thinking_time(int ms);
-void set_nbr_moves(int n);
+void set_nbr_moves(root_progress *p, int n);
 // Computes time_per_move from the clocks less move_overhead (but never below
 // MIN_BUDGET_AFTER_OVERHEAD when there is an overhead); true when it did
 // (CLOCK_NORMAL), so that the caller can report the budget.
@@ -105,11 +111,13 @@ bool set_time_per_move(const board *b);
 // root_pass_started sets at_move to 0 and root_move_searched adds one;
 // level_restarted counts a re-search of the current depth and
 // clear_researches sets that count back to 0.
-void root_pass_started();
-void root_move_searched();
-void level_restarted();
-void clear_researches();
-int time_is_up(int depth, int in_search);
+void root_pass_started(root_progress *p);
+void root_move_searched(root_progress *p);
+void level_restarted(root_progress *p);
+void clear_researches(root_progress *p);
+// Nonzero when the search of the iteration at depth is to stop: in_search 1
+// at a check inside an iteration, 0 between iterations.
+int time_is_up(const root_progress *p, int depth, int in_search);
 void print_elapsed_time();
 int get_checkpoint_time();
 int time_elapsed(int timestamp);
@@ -138,8 +146,6 @@ void set_input_check(input_check check);
 // The installed check's answer, INPUT_NONE without one; called by the search
 // at each clock check.
 int check_input();
-// 1 when the last search ended by INPUT_ABANDON.
-extern int search_abandoned;
 
 // Fuzzing hook: with a cap of ms > 0, every search also stops as soon as
 // the engine's clock has run more than ms milliseconds on the move (checked

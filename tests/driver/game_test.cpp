@@ -647,14 +647,14 @@ TEST_F(GameTest, AbandonedSearchMakesNoMove) {
   stop_own_clock();
   std::string out = testing::internal::GetCapturedStdout();
   set_input_check(nullptr);
-  EXPECT_EQ(search_abandoned, 1);
+  EXPECT_EQ(main_search.search_abandoned, 1);
   EXPECT_EQ(("\n" + out).find("\nmove "), std::string::npos) << out;
   EXPECT_EQ(out.find("Value = "), std::string::npos) << "no move was chosen";
   EXPECT_EQ(b.hash_key, before.hash_key);
   EXPECT_EQ(b.move_number, before.move_number);
   EXPECT_EQ(game_started, 1);
   EXPECT_EQ(info.added().find("engine's move"), std::string::npos);
-  search_abandoned = 0;
+  main_search.search_abandoned = 0;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The evaluation's scratch, as a search thread has it.
+pawn_scratch scratch;
+
 uint64_t files(const char *names) {
   uint64_t set = 0;
   for (const char *p = names; *p; p++) set |= col_bitboard[*p - 'a'];
@@ -63,7 +66,7 @@ TEST(PawnStructure, ScoresAndSets) {
 
     // Through the table: the same values are added to the running sums.
     int w = 1000, bl = 2000;
-    eval_pawn_structure(&b, &w, &bl);
+    eval_pawn_structure(&b, &scratch, &w, &bl);
     EXPECT_EQ(w, 1000 + c.white);
     EXPECT_EQ(bl, 2000 + c.black);
   }
@@ -108,19 +111,19 @@ TEST(PawnTable, SecondEvaluationHitsWithSameRecord) {
   pawn_entry fresh;
   analyse_pawn_structure(a.pieces[WHITE][PAWN], a.pieces[BLACK][PAWN], &fresh);
 
-  const int probes0 = pawn_probes, hits0 = pawn_hits, misses0 = pawn_misses;
+  const int probes0 = scratch.probes, hits0 = scratch.hits, misses0 = scratch.misses;
   int w1 = 0, b1 = 0;
-  eval_pawn_structure(&a, &w1, &b1);
-  EXPECT_EQ(pawn_misses, misses0 + 1);
-  EXPECT_EQ(pawn_hits, hits0);
+  eval_pawn_structure(&a, &scratch, &w1, &b1);
+  EXPECT_EQ(scratch.misses, misses0 + 1);
+  EXPECT_EQ(scratch.hits, hits0);
 
   int w2 = 0, b2 = 0;
-  eval_pawn_structure(&a, &w2, &b2);
+  eval_pawn_structure(&a, &scratch, &w2, &b2);
   int w3 = 0, b3 = 0;
-  eval_pawn_structure(&same_pawns, &w3, &b3);
-  EXPECT_EQ(pawn_hits, hits0 + 2);
-  EXPECT_EQ(pawn_misses, misses0 + 1);
-  EXPECT_EQ(pawn_probes, probes0 + 3);
+  eval_pawn_structure(&same_pawns, &scratch, &w3, &b3);
+  EXPECT_EQ(scratch.hits, hits0 + 2);
+  EXPECT_EQ(scratch.misses, misses0 + 1);
+  EXPECT_EQ(scratch.probes, probes0 + 3);
 
   EXPECT_EQ(w1, fresh.value[WHITE]);
   EXPECT_EQ(b1, fresh.value[BLACK]);
@@ -128,15 +131,15 @@ TEST(PawnTable, SecondEvaluationHitsWithSameRecord) {
   EXPECT_EQ(b2, b1);
   EXPECT_EQ(w3, w1);
   EXPECT_EQ(b3, b1);
-  // The hit leaves the whole record in pawn_struct, key included.
-  EXPECT_EQ(pawn_struct.key, a.pawn_hash_key);
-  EXPECT_EQ(pawn_struct.passed_files[WHITE], fresh.passed_files[WHITE]);
-  EXPECT_EQ(pawn_struct.passed_files[BLACK], fresh.passed_files[BLACK]);
-  EXPECT_EQ(pawn_struct.weak_files[WHITE], fresh.weak_files[WHITE]);
-  EXPECT_EQ(pawn_struct.weak_files[BLACK], fresh.weak_files[BLACK]);
-  EXPECT_EQ(pawn_struct.holes[WHITE], fresh.holes[WHITE]);
-  EXPECT_EQ(pawn_struct.holes[BLACK], fresh.holes[BLACK]);
-  EXPECT_EQ(pawn_struct.open_files, fresh.open_files);
+  // The hit leaves the whole record in scratch.record, key included.
+  EXPECT_EQ(scratch.record.key, a.pawn_hash_key);
+  EXPECT_EQ(scratch.record.passed_files[WHITE], fresh.passed_files[WHITE]);
+  EXPECT_EQ(scratch.record.passed_files[BLACK], fresh.passed_files[BLACK]);
+  EXPECT_EQ(scratch.record.weak_files[WHITE], fresh.weak_files[WHITE]);
+  EXPECT_EQ(scratch.record.weak_files[BLACK], fresh.weak_files[BLACK]);
+  EXPECT_EQ(scratch.record.holes[WHITE], fresh.holes[WHITE]);
+  EXPECT_EQ(scratch.record.holes[BLACK], fresh.holes[BLACK]);
+  EXPECT_EQ(scratch.record.open_files, fresh.open_files);
 }
 
 // A pawnless position finds the record of a position without pawns, with
@@ -145,19 +148,19 @@ TEST(PawnTable, PawnlessPositionHasEveryFileOpen) {
   const board b = position("4k3/8/8/3r4/8/8/8/R3K3 w - - 0 1");
   // Freshly emptied tables answer it at once, with the analysis' record.
   reset_hashtables();
-  const int hits0 = pawn_hits;
+  const int hits0 = scratch.hits;
   int w = 0, bl = 0;
-  eval_pawn_structure(&b, &w, &bl);
-  EXPECT_EQ(pawn_hits, hits0 + 1);
+  eval_pawn_structure(&b, &scratch, &w, &bl);
+  EXPECT_EQ(scratch.hits, hits0 + 1);
   pawn_entry none;
   analyse_pawn_structure(0, 0, &none);
   EXPECT_EQ(none.open_files, ~0ULL);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(bl, 0);
-  EXPECT_EQ(pawn_struct.open_files, ~0ULL);
-  EXPECT_EQ(pawn_struct.passed_files[WHITE] | pawn_struct.passed_files[BLACK], 0u);
-  EXPECT_EQ(pawn_struct.weak_files[WHITE] | pawn_struct.weak_files[BLACK], 0u);
-  EXPECT_EQ(pawn_struct.holes[WHITE] | pawn_struct.holes[BLACK], 0u);
+  EXPECT_EQ(scratch.record.open_files, ~0ULL);
+  EXPECT_EQ(scratch.record.passed_files[WHITE] | scratch.record.passed_files[BLACK], 0u);
+  EXPECT_EQ(scratch.record.weak_files[WHITE] | scratch.record.weak_files[BLACK], 0u);
+  EXPECT_EQ(scratch.record.holes[WHITE] | scratch.record.holes[BLACK], 0u);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The evaluation's scratch, as a search thread has it.
+pawn_scratch scratch;
+
 // Moves of a leaper with the given steps from (row, file) on an empty board.
 int leaper_moves(int row, int file, const int (*steps)[2], int n) {
   int count = 0;
@@ -81,9 +84,9 @@ TEST(PiecePlacement, Terms) {
     SCOPED_TRACE(c.fen);
     const board b = position(c.fen);
     int w = 0, bl = 0;
-    eval_pawn_structure(&b, &w, &bl);
+    eval_pawn_structure(&b, &scratch, &w, &bl);
     w = bl = 0;
-    eval_piece_placement(&b, &w, &bl);
+    eval_piece_placement(&b, &scratch, &w, &bl);
     EXPECT_EQ(w, c.white);
     EXPECT_EQ(bl, c.black);
   }

@@ -15,9 +15,18 @@ class PawnTable : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_hashtables();
-    pawn_probes = pawn_hits = pawn_misses = 0;
   }
   void TearDown() override { turn_on_hash(); }
+
+  // A search thread's scratch: probes count in it, and a record goes in
+  // and comes out through it.
+  pawn_scratch scratch;
+  int probe(const board *b, pawn_entry *record) {
+    scratch.record = *record;
+    const int found = probe_pawn_hash(b, &scratch);
+    *record = scratch.record;
+    return found;
+  }
 
   static pawn_entry sample(int seed) {
     pawn_entry e{};
@@ -45,19 +54,19 @@ TEST_F(PawnTable, MissThenStoreThenHit) {
   board b = pawns(0x1234567890abcdefull);
   pawn_entry wanted = sample(3), got = sample(7);
   const pawn_entry untouched = got;
-  EXPECT_EQ(probe_pawn_hash(&b, &got), NO_HASH_VALUE);
+  EXPECT_EQ(probe(&b, &got), NO_HASH_VALUE);
   EXPECT_EQ(std::memcmp(&got, &untouched, sizeof got), 0) << "a miss leaves the record alone";
 
   record_pawn_hash(&b, &wanted);
   EXPECT_EQ(wanted.key, b.pawn_hash_key);
   EXPECT_EQ(std::memcmp(&pawn_table[b.pawn_hash_key & 0x3fff], &wanted, sizeof wanted), 0);
 
-  EXPECT_EQ(probe_pawn_hash(&b, &got), 0);
+  EXPECT_EQ(probe(&b, &got), 0);
   EXPECT_EQ(std::memcmp(&got, &wanted, sizeof got), 0) << "a hit copies the whole record";
-  EXPECT_EQ(probe_pawn_hash(&b, &got), 0);
-  EXPECT_EQ(pawn_probes, 3);
-  EXPECT_EQ(pawn_hits, 2);
-  EXPECT_EQ(pawn_misses, 1);
+  EXPECT_EQ(probe(&b, &got), 0);
+  EXPECT_EQ(scratch.probes, 3);
+  EXPECT_EQ(scratch.hits, 2);
+  EXPECT_EQ(scratch.misses, 1);
 }
 
 TEST_F(PawnTable, StoreAlwaysReplacesAndKeysCompareInFull) {
@@ -65,12 +74,12 @@ TEST_F(PawnTable, StoreAlwaysReplacesAndKeysCompareInFull) {
   board first = pawns(p), same_slot = pawns(p + (uint64_t{1} << 14)), high = pawns(p ^ (uint64_t{1} << 50));
   pawn_entry a = sample(1), b = sample(2), out{};
   record_pawn_hash(&first, &a);
-  EXPECT_EQ(probe_pawn_hash(&high, &out), NO_HASH_VALUE);
+  EXPECT_EQ(probe(&high, &out), NO_HASH_VALUE);
   record_pawn_hash(&same_slot, &b);
-  EXPECT_EQ(probe_pawn_hash(&first, &out), NO_HASH_VALUE);
-  EXPECT_EQ(probe_pawn_hash(&same_slot, &out), 0);
+  EXPECT_EQ(probe(&first, &out), NO_HASH_VALUE);
+  EXPECT_EQ(probe(&same_slot, &out), 0);
   EXPECT_EQ(out.value[WHITE], b.value[WHITE]);
-  EXPECT_EQ(pawn_probes, pawn_hits + pawn_misses);
+  EXPECT_EQ(scratch.probes, scratch.hits + scratch.misses);
 }
 
 TEST_F(PawnTable, PawnlessPositionsFindTheirRecordFromTheStart) {
@@ -79,7 +88,7 @@ TEST_F(PawnTable, PawnlessPositionsFindTheirRecordFromTheStart) {
   b.pawn_hash_key = get_zobrist_pawn_key_for_board(&b);
   ASSERT_EQ(b.pawn_hash_key, 0u);
   pawn_entry out = sample(5);
-  EXPECT_EQ(probe_pawn_hash(&b, &out), 0);
+  EXPECT_EQ(probe(&b, &out), 0);
   EXPECT_EQ(out.key, 0u);
   EXPECT_EQ(out.value[WHITE], 0);
   EXPECT_EQ(out.value[BLACK], 0);
@@ -94,7 +103,7 @@ TEST_F(PawnTable, PawnlessPositionsFindTheirRecordFromTheStart) {
   board other = pawns(uint64_t{1} << 14);
   pawn_entry e = sample(1);
   record_pawn_hash(&other, &e);
-  EXPECT_EQ(probe_pawn_hash(&b, &out), NO_HASH_VALUE);
+  EXPECT_EQ(probe(&b, &out), NO_HASH_VALUE);
 }
 
 TEST_F(PawnTable, SamePawnsShareOneRecordWhateverElseDiffers) {
@@ -105,7 +114,7 @@ TEST_F(PawnTable, SamePawnsShareOneRecordWhateverElseDiffers) {
   ASSERT_EQ(one.pawn_hash_key, two.pawn_hash_key);
   pawn_entry e = sample(4), out{};
   record_pawn_hash(&one, &e);
-  EXPECT_EQ(probe_pawn_hash(&two, &out), 0);
+  EXPECT_EQ(probe(&two, &out), 0);
   EXPECT_EQ(std::memcmp(&out, &e, sizeof out), 0);
 }
 
@@ -113,11 +122,11 @@ TEST_F(PawnTable, UsedWhileTheOtherTablesAreOff) {
   turn_off_hash();
   board b = pawns(0x5555aaaa5555aaaaull);
   pawn_entry e = sample(6), out{};
-  EXPECT_EQ(probe_pawn_hash(&b, &out), NO_HASH_VALUE);
+  EXPECT_EQ(probe(&b, &out), NO_HASH_VALUE);
   record_pawn_hash(&b, &e);
-  EXPECT_EQ(probe_pawn_hash(&b, &out), 0);
+  EXPECT_EQ(probe(&b, &out), 0);
   EXPECT_EQ(out.value[BLACK], e.value[BLACK]);
-  EXPECT_EQ(pawn_probes, 2);
+  EXPECT_EQ(scratch.probes, 2);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ class TableSize : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_hashtables();
-    abort_search = 0;
     refuse_table_allocation = 0;
   }
   void TearDown() override {
@@ -33,7 +32,7 @@ class TableSize : public ::testing::Test {
     int alpha = -INF, beta = INF, best = -INF;
     probe_transposition(127, &b, &out, &alpha, &beta, &best);
     move none{};
-    close_transposition(4, &b, m ? m : &none, m != nullptr, value, EXACT_VALUE);
+    close_transposition(4, &b, m ? m : &none, m != nullptr, value, EXACT_VALUE, 0);
   }
   static void refute(uint64_t key, int value, const move &m) {
     board b = keyed(key);
@@ -49,7 +48,7 @@ class TableSize : public ::testing::Test {
     // The node opened is closed again, with nothing to keep.
     if (result == NO_HASH_VALUE || result == HASH_MOVE_FOUND) {
       move none{};
-      close_transposition(4, &b, &none, 0, 0, 0);
+      close_transposition(4, &b, &none, 0, 0, 0, 0);
     }
     return result;
   }

@@ -39,23 +39,19 @@ class HashTables : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_hashtables();
-    abort_search = 0;
     turn_on_hash();
   }
-  void TearDown() override {
-    abort_search = 0;
-    turn_on_hash();
-  }
+  void TearDown() override { turn_on_hash(); }
 
   // A searched node: the probe opens it (no stored depth reaches 127, so
   // nothing settles it), the close stores the result.
-  static void store(uint64_t key, int depth, int value, int status, const move *m = nullptr) {
+  static void store(uint64_t key, int depth, int value, int status, const move *m = nullptr, int stopping = 0) {
     board b = keyed(key);
     move out{};
     int alpha = -INF, beta = INF, best = -INF;
     probe_transposition(127, &b, &out, &alpha, &beta, &best);
     move none{};
-    close_transposition(static_cast<int8_t>(depth), &b, m ? m : &none, m != nullptr, value, status);
+    close_transposition(static_cast<int8_t>(depth), &b, m ? m : &none, m != nullptr, value, status, stopping);
   }
 
   static void refute(uint64_t key, int depth, int value, int status, const move &m) {
@@ -160,7 +156,7 @@ TEST_F(HashTables, GamePositionsOpenTwiceAreDrawn) {
   EXPECT_EQ(tslot(A).mark, 2);
   // Met again below it: a draw, and no close for that probe.
   EXPECT_EQ(probe_transposition(0, &pos, &out, &alpha, &beta, &best), 0);
-  close_transposition(4, &pos, &m, 1, 10, EXACT_VALUE);
+  close_transposition(4, &pos, &m, 1, 10, EXACT_VALUE, 0);
   EXPECT_EQ(get_repetitions(&pos), 1);
 
   // Clearing the marks keeps what was stored.
@@ -180,9 +176,9 @@ TEST_F(HashTables, SearchPathRepetitionsBalanceTheirMarks) {
   EXPECT_EQ(probe_transposition(3, &pos, &out, &alpha, &beta, &best), NO_HASH_VALUE);
   EXPECT_EQ(get_repetitions(&pos), 2);
   EXPECT_EQ(probe_transposition(1, &pos, &out, &alpha, &beta, &best), 0);
-  close_transposition(3, &pos, &m, 1, 5, EXACT_VALUE);
+  close_transposition(3, &pos, &m, 1, 5, EXACT_VALUE, 0);
   EXPECT_EQ(get_repetitions(&pos), 1);
-  close_transposition(5, &pos, &m, 1, 7, LOWER_BOUND);
+  close_transposition(5, &pos, &m, 1, 7, LOWER_BOUND, 0);
   EXPECT_EQ(get_repetitions(&pos), 0);
   EXPECT_EQ(tslot(B).depth, 5);
   EXPECT_EQ(tslot(B).value, 7);
@@ -202,7 +198,7 @@ TEST_F(HashTables, OpenSlotIsNeverTakenOver) {
   move out{}, m = mv("a2", "a3");
   int alpha = -INF, beta = INF, best = -INF;
   EXPECT_EQ(probe_transposition(2, &other, &out, &alpha, &beta, &best), NO_HASH_VALUE);
-  close_transposition(2, &other, &m, 1, 99, EXACT_VALUE);
+  close_transposition(2, &other, &m, 1, 99, EXACT_VALUE, 0);
   EXPECT_EQ(std::memcmp(&before, &tslot(A), sizeof before), 0);
 }
 
@@ -348,12 +344,12 @@ TEST_F(HashTables, EntriesWithoutAMoveGiveNothingBeyondTheirValue) {
   int alpha = -INF, beta = INF, best = -INF;
   EXPECT_EQ(probe_transposition(3, &pos, &out, &alpha, &beta, &best), NO_HASH_VALUE);
   EXPECT_EQ(out.from_square, 0u);
-  close_transposition(3, &pos, &out, 0, 0, EXACT_VALUE);
+  close_transposition(3, &pos, &out, 0, 0, EXACT_VALUE, 0);
   // A move without squares is no move: never stored.
   move empty{};
   alpha = -INF, beta = INF;
   EXPECT_EQ(probe_transposition(9, &pos, &out, &alpha, &beta, &best), NO_HASH_VALUE);
-  close_transposition(9, &pos, &empty, 1, 5, EXACT_VALUE);
+  close_transposition(9, &pos, &empty, 1, 5, EXACT_VALUE, 0);
   EXPECT_EQ(tslot(A).status, EXACT_VALUE);
   refute(B, 4, 60, LOWER_BOUND, empty);
   EXPECT_EQ(rslot(B).key, 0u);
@@ -478,7 +474,7 @@ TEST_F(HashTables, SwitchedOffTablesDoNothing) {
     EXPECT_EQ(out.from_square, 0u);
     EXPECT_EQ(alpha, -INF);
     EXPECT_EQ(best, -INF);
-    close_transposition(9, &pos, &m, 1, 1, EXACT_VALUE);
+    close_transposition(9, &pos, &m, 1, 1, EXACT_VALUE, 0);
     record_refutation(9, &pos, &m, 1, UPPER_BOUND);
     EXPECT_EQ(get_refutation_depth(&pos), 0);
     EXPECT_EQ(get_refutation_status(&pos), 0);
@@ -600,15 +596,13 @@ TEST_F(HashTables, MissingRefutationEntryIsFatal) {
       testing::ExitedWithCode(1), "STATUS NOT FOUND!\n");
 }
 
+// A node closed while the search is being stopped keeps its slot, closed,
+// with nothing usable in it (the search records no refutation then).
 TEST_F(HashTables, AbortedSearchKeepsNothingUsable) {
   const move m = mv("b8", "c6");
   refute(A, 2, 15, LOWER_BOUND, m);
   hash_entry ref_before = rslot(A);
-  abort_search = 1;
-  store(A, 7, 300, EXACT_VALUE, &m);
-  refute(A, 9, 400, LOWER_BOUND, m);
-  refute(B, 9, 400, LOWER_BOUND, m);
-  abort_search = 0;
+  store(A, 7, 300, EXACT_VALUE, &m, 1);
   const hash_entry &e = tslot(A);
   EXPECT_EQ(e.key, A);
   EXPECT_EQ(e.mark, 0);

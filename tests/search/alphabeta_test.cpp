@@ -1,5 +1,5 @@
 // Alpha-beta and quiescence nodes: values, mate and draw scores, illegal
-// positions, the probes and stores, null-move conditions, check extension,
+// positions, the st.probes and stores, null-move conditions, check extension,
 // cutoff statistics and the abort.
 #include "search_helpers.h"
 #include "support/positions.h"
@@ -37,7 +37,7 @@ TEST_F(SearchTest, MateAndStalemateScores) {
   for (const auto &c : cases) {
     reset_hashtables();
     board b = position(c.fen);
-    EXPECT_EQ(alphabeta(&b, c.color, c.node_type, -INFINITE_SCORE, INFINITE_SCORE, c.depth, c.depth + 1, 1),
+    EXPECT_EQ(alphabeta(&st, &b, c.color, c.node_type, -INFINITE_SCORE, INFINITE_SCORE, c.depth, c.depth + 1, 1),
               c.expected)
         << c.fen << " depth " << c.depth;
   }
@@ -48,7 +48,7 @@ TEST_F(SearchTest, MateAndStalemateScores) {
 TEST_F(SearchTest, IllegalPositionScores) {
   reset_hashtables();
   board b = king_en_prise();
-  EXPECT_EQ(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), ILLEGAL_SCORE);
+  EXPECT_EQ(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), ILLEGAL_SCORE);
   const hash_entry &e = transp_entry(b);
   EXPECT_EQ(e.key, b.hash_key);
   EXPECT_EQ(e.value, ILLEGAL_SCORE);
@@ -56,11 +56,11 @@ TEST_F(SearchTest, IllegalPositionScores) {
   EXPECT_EQ(e.depth, 3);
   EXPECT_EQ(e.mark, 0);
 
-  const int64_t v = visited_nodes, q = quiescence_nodes;
-  EXPECT_EQ(quiescence(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE), ILLEGAL_SCORE);
-  EXPECT_EQ(quiescence(&b, BLACK, MIN_NODE, -INFINITE_SCORE, INFINITE_SCORE), ILLEGAL_SCORE);
-  EXPECT_EQ(visited_nodes, v);
-  EXPECT_EQ(quiescence_nodes, q);
+  const int64_t v = st.visited_nodes, q = st.quiescence_nodes;
+  EXPECT_EQ(quiescence(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE), ILLEGAL_SCORE);
+  EXPECT_EQ(quiescence(&st, &b, BLACK, MIN_NODE, -INFINITE_SCORE, INFINITE_SCORE), ILLEGAL_SCORE);
+  EXPECT_EQ(st.visited_nodes, v);
+  EXPECT_EQ(st.quiescence_nodes, q);
 }
 
 // The parent skips moves that leave its own king attacked.
@@ -69,7 +69,7 @@ TEST_F(SearchTest, IllegalMovesAreSkipped) {
   // guards); Black can take the queen on a7 only with the pinned rook,
   // which is illegal. Without that capture Black stays a queen down.
   board b = position("4k3/Q3r3/8/8/8/8/8/4RK2 b - - 0 1");
-  const int v = alphabeta(&b, BLACK, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 2, 3, 1);
+  const int v = alphabeta(&st, &b, BLACK, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 2, 3, 1);
   EXPECT_LT(v, -500);
   EXPECT_GT(v, -MATE_LIMIT);
 }
@@ -77,9 +77,9 @@ TEST_F(SearchTest, IllegalMovesAreSkipped) {
 TEST_F(SearchTest, FiftyMoveRuleDrawsEvenWhenMovesWouldWin) {
   board b = position("4k3/8/8/3q4/8/2N5/8/4K3 w - - 100 80");
   ASSERT_EQ(b.moves_left_to_draw, 0);
-  EXPECT_EQ(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), 0);
+  EXPECT_EQ(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), 0);
   board w = position(HANGING_QUEEN);
-  EXPECT_GT(alphabeta(&w, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), 200);
+  EXPECT_GT(alphabeta(&st, &w, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 3, 4, 1), 200);
 }
 
 // A stored exact value of sufficient depth settles the node before any
@@ -90,19 +90,19 @@ TEST_F(SearchTest, StoredExactValueSettlesTheNode) {
   move m{};
   int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
   ASSERT_EQ(probe_transposition(5, &b, &m, &a, &be, &best), NO_HASH_VALUE);
-  close_transposition(5, &b, &m, 0, 123, EXACT_VALUE);
+  close_transposition(5, &b, &m, 0, 123, EXACT_VALUE, 0);
   ASSERT_EQ(transp_entry(b).mark, 0);
 
-  const int sc = sc_hits, p = probes;
-  const int64_t nodes = visited_nodes, q = quiescence_nodes;
-  EXPECT_EQ(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1), 123);
-  EXPECT_EQ(sc_hits, sc + 1);
-  EXPECT_EQ(probes, p + 1);
-  EXPECT_EQ(visited_nodes, nodes + 1);
-  EXPECT_EQ(quiescence_nodes, q);
+  const int sc = st.sc_hits, p = st.probes;
+  const int64_t nodes = st.visited_nodes, q = st.quiescence_nodes;
+  EXPECT_EQ(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1), 123);
+  EXPECT_EQ(st.sc_hits, sc + 1);
+  EXPECT_EQ(st.probes, p + 1);
+  EXPECT_EQ(st.visited_nodes, nodes + 1);
+  EXPECT_EQ(st.quiescence_nodes, q);
   EXPECT_EQ(transp_entry(b).mark, 0);
   // A deeper search does not take it.
-  EXPECT_NE(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 6, 7, 1), 123);
+  EXPECT_NE(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 6, 7, 1), 123);
 }
 
 // Every node closes its entry: after a search no mark is left open, and a
@@ -110,7 +110,7 @@ TEST_F(SearchTest, StoredExactValueSettlesTheNode) {
 TEST_F(SearchTest, OpenMarksBalance) {
   board b = position(KIWIPETE_FEN);
   ASSERT_EQ(get_repetitions(&b), 1);
-  alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1);
+  alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1);
   EXPECT_EQ(get_repetitions(&b), 1);
   int open = 0;
   for (uint64_t i = 0; i < transp_entries; i++) open += transp_table[i].mark != 0;
@@ -143,7 +143,7 @@ TEST_F(SearchTest, NullMoveConditions) {
     zugswang = c.zugswang_flag;
     board null_child;
     make_nullmove(&b, &null_child);
-    alphabeta(&b, WHITE, c.node_type, -INFINITE_SCORE, INFINITE_SCORE, c.depth, c.iteration_depth,
+    alphabeta(&st, &b, WHITE, c.node_type, -INFINITE_SCORE, INFINITE_SCORE, c.depth, c.iteration_depth,
               c.null_allowed);
     EXPECT_EQ(transp_entry(null_child).key == null_child.hash_key, c.tried)
         << c.fen << " type " << c.node_type << " depth " << c.depth << " null " << c.null_allowed << " zugswang "
@@ -166,14 +166,14 @@ TEST_F(SearchTest, CheckExtendsByOnePly) {
   for (const auto &c : cases) {
     reset_hashtables();
     board b = position(c.fen);
-    visited_nodes = quiescence_nodes = 0;
-    alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
-    EXPECT_EQ(visited_nodes - quiescence_nodes, c.full_width_nodes) << c.fen;
+    st.visited_nodes = st.quiescence_nodes = 0;
+    alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
+    EXPECT_EQ(st.visited_nodes - st.quiescence_nodes, c.full_width_nodes) << c.fen;
   }
 }
 
 // A cutoff by the first move counts in both counters and becomes the
-// killer of its depth; one by a later move only in cutoffs.
+// killer of its depth; one by a later move only in st.cutoffs.
 TEST_F(SearchTest, CutoffStatisticsAndKiller) {
   struct {
     const char *fen;
@@ -188,16 +188,16 @@ TEST_F(SearchTest, CutoffStatisticsAndKiller) {
   };
   for (const auto &c : cases) {
     reset_hashtables();
-    killers.assign(64, killer_entry{});
+    st.killers.assign(64, killer_entry{});
     board b = position(c.fen);
-    const int64_t cuts = cutoffs, firsts = cutoffs_first;
-    const int v = alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, -INFINITE_SCORE + 1, 1, 2, 0);
+    const int64_t cuts = st.cutoffs, firsts = st.cutoffs_first;
+    const int v = alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, -INFINITE_SCORE + 1, 1, 2, 0);
     EXPECT_GE(v, -INFINITE_SCORE + 1);
-    EXPECT_EQ(cutoffs, cuts + 1) << c.fen;
-    EXPECT_EQ(cutoffs_first, firsts + c.first) << c.fen;
-    EXPECT_EQ(killers[1].value, v);
+    EXPECT_EQ(st.cutoffs, cuts + 1) << c.fen;
+    EXPECT_EQ(st.cutoffs_first, firsts + c.first) << c.fen;
+    EXPECT_EQ(st.killers[1].value, v);
     if (c.killer != nullptr) {
-      move k{killers[1].from_square, killers[1].to_square, KNIGHT, 0, 0};
+      move k{st.killers[1].from_square, st.killers[1].to_square, KNIGHT, 0, 0};
       EXPECT_EQ(move_text(b, k), c.killer);
     }
   }
@@ -206,11 +206,11 @@ TEST_F(SearchTest, CutoffStatisticsAndKiller) {
 TEST_F(SearchTest, AbortedSearchOnlyCountsTheNode) {
   board b = position(KIWIPETE_FEN);
   abort_search = 1;
-  const int p = probes;
-  const int64_t nodes = visited_nodes;
-  EXPECT_EQ(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 5, 6, 1), 0);
-  EXPECT_EQ(visited_nodes, nodes + 1);
-  EXPECT_EQ(probes, p);
+  const int p = st.probes;
+  const int64_t nodes = st.visited_nodes;
+  EXPECT_EQ(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 5, 6, 1), 0);
+  EXPECT_EQ(st.visited_nodes, nodes + 1);
+  EXPECT_EQ(st.probes, p);
   EXPECT_EQ(get_repetitions(&b), 1);
 }
 
@@ -220,16 +220,16 @@ TEST_F(SearchTest, ClockStopsTheSearch) {
   board b = position(KIWIPETE_FEN);
   set_fixed_thinking_time(-1);  // any elapsed time is too much
   start_own_clock();
-  node_count_at_last_check = 0;
-  visited_nodes = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS - 1;
-  EXPECT_EQ(alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1), 0);
+  st.node_count_at_last_check = 0;
+  st.visited_nodes = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS - 1;
+  EXPECT_EQ(alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1), 0);
   EXPECT_EQ(abort_search, 1);
-  EXPECT_EQ(node_count_at_last_check, NODES_TO_SEARCH_BETWEEN_TIME_CHECKS);
+  EXPECT_EQ(st.node_count_at_last_check, NODES_TO_SEARCH_BETWEEN_TIME_CHECKS);
   // The first two iterations are never broken off.
   abort_search = 0;
-  node_count_at_last_check = 0;
-  visited_nodes = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS - 1;
-  alphabeta(&b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
+  st.node_count_at_last_check = 0;
+  st.visited_nodes = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS - 1;
+  alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
   EXPECT_EQ(abort_search, 0);
   stop_own_clock();
 }
@@ -253,20 +253,20 @@ TEST_F(SearchTest, QuiescenceStandsPatAndResolvesCaptures) {
   };
   for (const auto &c : cases) {
     board b = position(c.fen);
-    const int64_t v0 = visited_nodes, q0 = quiescence_nodes;
-    const int value = quiescence(&b, c.color, c.node_type, c.alpha, c.beta);
+    const int64_t v0 = st.visited_nodes, q0 = st.quiescence_nodes;
+    const int value = quiescence(&st, &b, c.color, c.node_type, c.alpha, c.beta);
     const int stand = eval(c.color, &b);
     if (c.static_value) {
       EXPECT_EQ(value, stand) << c.fen;
-      EXPECT_EQ(quiescence_nodes - q0, 1) << c.fen;
+      EXPECT_EQ(st.quiescence_nodes - q0, 1) << c.fen;
     } else {
       // The capture gains about a queen for the side that takes it.
       if (c.node_type == MAX_NODE)
         EXPECT_GT(value, stand + 700) << c.fen;
       else
         EXPECT_LT(value, stand - 700) << c.fen;
-      EXPECT_GT(quiescence_nodes - q0, 1) << c.fen;
+      EXPECT_GT(st.quiescence_nodes - q0, 1) << c.fen;
     }
-    EXPECT_EQ(visited_nodes - v0, quiescence_nodes - q0);
+    EXPECT_EQ(st.visited_nodes - v0, st.quiescence_nodes - q0);
   }
 }

@@ -12,18 +12,18 @@ struct prepared {
   std::vector<move> moves;
 };
 
-prepared prepare(board *b) {
+prepared prepare(search_state &st, board *b) {
   prepared p;
   testing::internal::CaptureStdout();
-  preanalysis(b, p.moves);
+  preanalysis(&st, b, p.moves);
   p.output = testing::internal::GetCapturedStdout();
   return p;
 }
 
 // Hands a root list with the given values to postanalysis.
-std::string choose(board *b, const std::vector<move> &moves, move *chosen) {
+std::string choose(search_state &st, board *b, const std::vector<move> &moves, move *chosen) {
   testing::internal::CaptureStdout();
-  postanalysis(b, moves, chosen);
+  postanalysis(&st, b, moves, chosen);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -31,21 +31,21 @@ std::string choose(board *b, const std::vector<move> &moves, move *chosen) {
 
 TEST_F(SearchTest, PreanalysisOfTheStartPosition) {
   board b = position(START_FEN);
-  probes = sc_hits = m_hits = b_hits = misses = 7;
-  pawn_probes = pawn_hits = pawn_misses = 7;
-  visited_nodes = quiescence_nodes = node_count_at_last_check = 7;
+  st.probes = st.sc_hits = st.m_hits = st.b_hits = st.misses = 7;
+  st.pawns.probes = st.pawns.hits = st.pawns.misses = 7;
+  st.visited_nodes = st.quiescence_nodes = st.node_count_at_last_check = 7;
   zugswang = 1;
-  prepared p = prepare(&b);
+  prepared p = prepare(st, &b);
   EXPECT_EQ(p.output, "");
   EXPECT_EQ(zugswang, 0);
   EXPECT_EQ(endgame, NO_ENDGAME);
   EXPECT_EQ(presearch_pieceval[WHITE], 13100);
   EXPECT_EQ(presearch_pieceval[BLACK], 13100);
   EXPECT_EQ(presearch_pawnval[WHITE], 800);
-  for (int c : {probes, sc_hits, m_hits, b_hits, misses, pawn_probes, pawn_hits, pawn_misses}) EXPECT_EQ(c, 0);
-  EXPECT_EQ(visited_nodes, 0);
-  EXPECT_EQ(quiescence_nodes, 0);
-  EXPECT_EQ(node_count_at_last_check, 0);
+  for (int c : {st.probes, st.sc_hits, st.m_hits, st.b_hits, st.misses, st.pawns.probes, st.pawns.hits, st.pawns.misses}) EXPECT_EQ(c, 0);
+  EXPECT_EQ(st.visited_nodes, 0);
+  EXPECT_EQ(st.quiescence_nodes, 0);
+  EXPECT_EQ(st.node_count_at_last_check, 0);
 
   // Every pseudo-legal move, in list order, typed, with value 0.
   std::vector<move> expected = all_moves(&b);
@@ -74,7 +74,7 @@ TEST_F(SearchTest, PreanalysisClassifiesAndDecidesNullMoves) {
   };
   for (const auto &c : cases) {
     board b = position(c.fen);
-    prepared p = prepare(&b);
+    prepared p = prepare(st, &b);
     EXPECT_EQ(p.output, c.printed) << c.fen;
     EXPECT_EQ(endgame, c.endgame_class) << c.fen;
     EXPECT_EQ(zugswang, c.zugswang_flag) << c.fen;
@@ -84,27 +84,27 @@ TEST_F(SearchTest, PreanalysisClassifiesAndDecidesNullMoves) {
 
 TEST_F(SearchTest, StatisticsLines) {
   board b = position(START_FEN);
-  std::vector<move> moves = prepare(&b).moves;
+  std::vector<move> moves = prepare(st, &b).moves;
   moves[3].value = 12;
-  visited_nodes = 5000000000LL;
-  probes = 40;
-  sc_hits = 4;
-  m_hits = 3;
-  b_hits = 3;
-  misses = 30;
+  st.visited_nodes = 5000000000LL;
+  st.probes = 40;
+  st.sc_hits = 4;
+  st.m_hits = 3;
+  st.b_hits = 3;
+  st.misses = 30;
   tot_probes = 60;
   tot_hits = 5;
-  quiescence_nodes = 3000000000LL;
-  pawn_probes = 0;
-  pawn_hits = 0;
-  pawn_misses = 0;
-  cutoffs = 8;
-  cutoffs_first = 6;
+  st.quiescence_nodes = 3000000000LL;
+  st.pawns.probes = 0;
+  st.pawns.hits = 0;
+  st.pawns.misses = 0;
+  st.cutoffs = 8;
+  st.cutoffs_first = 6;
   searches = 4;
   search_depth = 26;
   vain_thinking = 1500;
   move chosen{};
-  const std::string out = choose(&b, moves, &chosen);
+  const std::string out = choose(st, &b, moves, &chosen);
   EXPECT_EQ(out,
             "\n"
             "Visited nodes tot = 5000000000\n"
@@ -123,13 +123,13 @@ TEST_F(SearchTest, StatisticsLines) {
   EXPECT_EQ(hash_probing, 1);
 
   // Zero denominators print 0.
-  probes = 0;
-  sc_hits = m_hits = b_hits = 0;
+  st.probes = 0;
+  st.sc_hits = st.m_hits = st.b_hits = 0;
   tot_probes = tot_hits = 0;
-  cutoffs = cutoffs_first = 0;
+  st.cutoffs = st.cutoffs_first = 0;
   searches = 0;
   search_depth = 0;
-  const std::string zero = choose(&b, moves, &chosen);
+  const std::string zero = choose(st, &b, moves, &chosen);
   EXPECT_NE(zero.find("rate = 0.000000\nTotal hashrate = 0.000000\n"), std::string::npos) << zero;
   EXPECT_NE(zero.find("Cutoff rate: 0.000000 (0/0)\nAvg. depth: 0.000000\n"), std::string::npos) << zero;
 }
@@ -141,7 +141,7 @@ TEST_F(SearchTest, MoveChoiceAndTieBreak) {
   // With one half-move left before the fifty-move rule, every king move
   // draws at once in the re-search.
   board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");
-  std::vector<move> moves = prepare(&b).moves;
+  std::vector<move> moves = prepare(st, &b).moves;
   ASSERT_EQ(moves.size(), 5u);  // d2 e2 f2 d1 f1
   moves[0].value = 5;
   moves[1].value = 10;
@@ -154,7 +154,7 @@ TEST_F(SearchTest, MoveChoiceAndTieBreak) {
   const int after_pick = std::rand();
   std::srand(77);
   move chosen{};
-  const std::string out = choose(&b, moves, &chosen);
+  const std::string out = choose(st, &b, moves, &chosen);
   EXPECT_EQ(move_text(b, chosen), move_text(b, moves[1 + pick]));
   EXPECT_EQ(chosen.value, 0);
   EXPECT_NE(out.find("Value = 0\n"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(SearchTest, MoveChoiceAndTieBreak) {
   std::srand(78);
   const int first = std::rand();
   std::srand(78);
-  const std::string single = choose(&b, moves, &chosen);
+  const std::string single = choose(st, &b, moves, &chosen);
   EXPECT_EQ(move_text(b, chosen), move_text(b, moves[2]));
   EXPECT_NE(single.find("Value = 11\n"), std::string::npos);
   EXPECT_EQ(std::rand(), first);
@@ -173,10 +173,10 @@ TEST_F(SearchTest, MoveChoiceAndTieBreak) {
 
 TEST_F(SearchTest, NoLegalMoveEndsTheProgram) {
   board b = position(START_FEN);
-  std::vector<move> moves = prepare(&b).moves;
+  std::vector<move> moves = prepare(st, &b).moves;
   for (move &m : moves) m.value = ILLEGAL_SCORE;
   move chosen{};
-  EXPECT_EXIT(choose(&b, moves, &chosen), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(choose(st, &b, moves, &chosen), testing::ExitedWithCode(1), "");
 }
 
 // The fixed benchmark at a small depth: its total node count is the

@@ -19,15 +19,15 @@ struct search_run {
 
 // Preparation, iterative deepening and move choice, as for a move of a game,
 // with standard output captured.
-search_run run_search(board b, int max_depth, bool start_clock_after_preparation = true) {
+search_run run_search(search_state &st, board b, int max_depth, bool start_clock_after_preparation = true) {
   search_run r;
   testing::internal::CaptureStdout();
   std::vector<move> root_list;
-  preanalysis(&b, root_list);
+  preanalysis(&st, &b, root_list);
   if (start_clock_after_preparation) start_own_clock();
-  iterative_deepening_aspiration_search(&b, root_list, search_limits{.depth = max_depth});
+  iterative_deepening_aspiration_search(&st, &b, root_list, search_limits{.depth = max_depth});
   r.values = root_list;
-  postanalysis(&b, root_list, &r.chosen);
+  postanalysis(&st, &b, root_list, &r.chosen);
   stop_own_clock();
   r.output = testing::internal::GetCapturedStdout();
   r.chosen_text = move_text(b, r.chosen);
@@ -103,7 +103,7 @@ TEST_F(SearchTest, FailedPassInvalidatesValuesBeyondTheBound) {
   move m{};
   int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
   probe_transposition(3, &b, &m, &a, &be, &best);
-  close_transposition(3, &b, &m, 0, 40, EXACT_VALUE);
+  close_transposition(3, &b, &m, 0, 40, EXACT_VALUE, 0);
   int state = 1, alpha = 40, beta = 100, lo = 40, hi = 100, count = 0;
   testing::internal::CaptureStdout();
   next_state(35, &alpha, &beta, &lo, &hi, &state, &count);  // fails low at 40
@@ -137,7 +137,7 @@ TEST_F(SearchTest, StopConditions) {
     reset_hashtables();
     board b = position(c.fen);
     const size_t lines_before = info_lines().size();
-    search_run r = run_search(b, c.max_depth);
+    search_run r = run_search(st, b, c.max_depth);
     EXPECT_EQ(r.ply, c.ply) << c.fen << " limit " << c.max_depth;
     EXPECT_EQ(r.last_depth_line, c.ply) << c.fen;
     EXPECT_FALSE(contains(r.output, "depth = " + std::to_string(c.ply + 1) + "\n"));
@@ -153,7 +153,7 @@ TEST_F(SearchTest, StopConditions) {
 TEST_F(SearchTest, ThinkingLines) {
   post = 1;
   board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");
-  search_run r = run_search(b, 10);
+  search_run r = run_search(st, b, 10);
   // Every king move draws: all five are listed.
   std::string expected = "2 0 0 0 ";
   for (const move &m : r.values) {
@@ -164,7 +164,7 @@ TEST_F(SearchTest, ThinkingLines) {
 
   reset_hashtables();
   board k = position(KIWIPETE_FEN);
-  r = run_search(k, 4);
+  r = run_search(st, k, 4);
   for (int depth = 2; depth <= 4; depth++)
     EXPECT_TRUE(contains(r.output, "depth = " + std::to_string(depth) + "\n" + std::to_string(depth) + " "));
   int best = -INFINITE_SCORE;
@@ -184,17 +184,17 @@ TEST_F(SearchTest, ReportersOfTheBudgetAndOfSilence) {
                                   .opp_time = 300000,
                                   .control = time_control{.kind = TC_SUDDEN_DEATH},
                                   .clock_mode = CLOCK_NORMAL});
-  search_run timed = run_search(krk, 2);
+  search_run timed = run_search(st, krk, 2);
   EXPECT_TRUE(contains(timed.output, "KRK-endgame\ntime_per_move = 30000\ndepth = 2\n")) << timed.output;
 
   set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX});
-  search_run fixed = run_search(krk, 2);
+  search_run fixed = run_search(st, krk, 2);
   EXPECT_FALSE(contains(fixed.output, "time_per_move")) << fixed.output;
 
   const search_reporter *before = set_search_reporter(&silent_reporter);
   EXPECT_EQ(before, &text_reporter);
   post = 1;
-  search_run quiet = run_search(krk, 4);
+  search_run quiet = run_search(st, krk, 4);
   EXPECT_EQ(set_search_reporter(before), &silent_reporter);
   EXPECT_EQ(quiet.output, "");
   EXPECT_EQ(quiet.values.size(), fixed.values.size());
@@ -208,9 +208,9 @@ TEST_F(SearchTest, RootPassValuesEveryMove) {
   board b = position("4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1");  // the king may not step onto the second rank
   std::vector<move> moves;
   testing::internal::CaptureStdout();
-  preanalysis(&b, moves);
+  preanalysis(&st, &b, moves);
   int alpha = -INFINITE_SCORE;
-  const root_pass_result full = search_root_moves(&b, moves, &alpha, INFINITE_SCORE, 2);
+  const root_pass_result full = search_root_moves(&st, &b, moves, &alpha, INFINITE_SCORE, 2);
   testing::internal::GetCapturedStdout();
   int legal = 0, best = -INFINITE_SCORE;
   for (const move &m : moves) {
@@ -221,14 +221,14 @@ TEST_F(SearchTest, RootPassValuesEveryMove) {
   EXPECT_LT(legal, static_cast<int>(moves.size()));
   EXPECT_EQ(full.legal, legal);
   EXPECT_EQ(full.best, best);
-  EXPECT_EQ(at_move, legal);
-  EXPECT_EQ(total_nbr_moves, legal);
+  EXPECT_EQ(st.progress.at_move, legal);
+  EXPECT_EQ(st.progress.total_nbr_moves, legal);
   // The raised lower bound comes back: the next window is built from it.
   EXPECT_EQ(alpha, best - 1);
 
   for (move &m : moves) m.value = 0;
   alpha = -INFINITE_SCORE;
-  const root_pass_result cut = search_root_moves(&b, moves, &alpha, -INFINITE_SCORE + 1, 2);
+  const root_pass_result cut = search_root_moves(&st, &b, moves, &alpha, -INFINITE_SCORE + 1, 2);
   EXPECT_EQ(cut.legal, 1);
   EXPECT_GE(cut.best, -INFINITE_SCORE + 1);
 }
@@ -240,7 +240,7 @@ TEST_F(SearchTest, RootPassKeepsSeveralLinesExact) {
   board b = position("4k3/8/8/3q4/8/8/3R4/3RK3 w - - 0 1");  // Rxd5 wins the queen
   std::vector<move> moves;
   testing::internal::CaptureStdout();
-  preanalysis(&b, moves);
+  preanalysis(&st, &b, moves);
   testing::internal::GetCapturedStdout();
   auto ranked = [](std::vector<move> list) {
     std::erase_if(list, [](const move &m) { return m.value == ILLEGAL_SCORE; });
@@ -251,13 +251,13 @@ TEST_F(SearchTest, RootPassKeepsSeveralLinesExact) {
     reset_search_memory();
     std::vector<move> one{m};
     int alpha = -INFINITE_SCORE;
-    search_root_moves(&b, one, &alpha, INFINITE_SCORE, 3);
+    search_root_moves(&st, &b, one, &alpha, INFINITE_SCORE, 3);
     return one[0].value;
   };
   reset_search_memory();
   std::vector<move> three = moves;
   int alpha = -INFINITE_SCORE;
-  search_root_moves(&b, three, &alpha, INFINITE_SCORE, 3, 3);
+  search_root_moves(&st, &b, three, &alpha, INFINITE_SCORE, 3, 3);
   const std::vector<move> top = ranked(three);
   ASSERT_GE(top.size(), 3u);
   for (int k = 0; k < 3; k++) EXPECT_EQ(top[k].value, alone(top[k])) << move_text(b, top[k]);
@@ -265,7 +265,7 @@ TEST_F(SearchTest, RootPassKeepsSeveralLinesExact) {
   reset_search_memory();
   std::vector<move> one_line = moves;
   alpha = -INFINITE_SCORE;
-  search_root_moves(&b, one_line, &alpha, INFINITE_SCORE, 3);
+  search_root_moves(&st, &b, one_line, &alpha, INFINITE_SCORE, 3);
   const std::vector<move> first = ranked(one_line);
   EXPECT_EQ(move_text(b, first[0]), move_text(b, top[0]));
   EXPECT_EQ(first[0].value, top[0].value);
@@ -279,22 +279,24 @@ TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   board b = position(KIWIPETE_FEN);
   testing::internal::CaptureStdout();
   std::vector<move> root_list;
-  preanalysis(&b, root_list);
-  iterative_deepening_aspiration_search(&b, root_list, search_limits{.nodes = 20000});
+  preanalysis(&st, &b, root_list);
+  iterative_deepening_aspiration_search(&st, &b, root_list, search_limits{.nodes = 20000});
   const std::string out = testing::internal::GetCapturedStdout();
   NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1000;
-  EXPECT_GE(visited_nodes, 20000);
+  EXPECT_GE(st.visited_nodes, 20000);
   EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
-  EXPECT_LT(visited_nodes, 25000);  // checked every 100 alpha-beta nodes
+  EXPECT_LT(st.visited_nodes, 25000);  // checked every 100 alpha-beta nodes
   EXPECT_TRUE(contains(out, "Search aborted.\n"));
-  EXPECT_EQ(search_abandoned, 0);
+  EXPECT_EQ(st.search_abandoned, 0);
 }
 
 namespace {
 
-// A clock that runs with the search: one millisecond per hundred nodes.
+// A clock that runs with the search of clocked: one millisecond per hundred
+// nodes.
+const search_state *clocked = nullptr;
 int node_clock(uint32_t *ms) {
-  *ms = static_cast<uint32_t>(visited_nodes / 100);
+  *ms = static_cast<uint32_t>(clocked->visited_nodes / 100);
   return 0;
 }
 
@@ -304,23 +306,24 @@ int node_clock(uint32_t *ms) {
 // keeps the values of the last completed one.
 TEST_F(SearchTest, AbortKeepsThePreviousIteration) {
   const char *fen = "r2q1rk1/pp2bppp/2n1bn2/2pp4/3P4/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9";
+  clocked = &st;
   set_fake_clock(node_clock);
 
   reset_hashtables();
-  search_run six = run_search(position(fen), 6);
+  search_run six = run_search(st, position(fen), 6);
   ASSERT_EQ(six.ply, 6);
-  const int64_t nodes_at_six = visited_nodes;
+  const int64_t nodes_at_six = st.visited_nodes;
   reset_hashtables();
-  search_run seven = run_search(position(fen), 7);
+  search_run seven = run_search(st, position(fen), 7);
   ASSERT_EQ(seven.ply, 7);
 
   // Stop after about half of the seventh iteration.
-  const int64_t nodes_at_seven = visited_nodes;
+  const int64_t nodes_at_seven = st.visited_nodes;
   ASSERT_GT(nodes_at_seven - nodes_at_six, 4 * NODES_TO_SEARCH_BETWEEN_TIME_CHECKS);
   set_fixed_thinking_time(static_cast<int>((nodes_at_six + nodes_at_seven) / 2 / 100));
   reset_hashtables();
   const int64_t vain_before = vain_thinking;
-  search_run aborted = run_search(position(fen), 40);
+  search_run aborted = run_search(st, position(fen), 40);
   set_fake_clock(nullptr);
 
   EXPECT_TRUE(contains(aborted.output, "depth = 6\n"));
@@ -343,17 +346,17 @@ TEST_F(SearchTest, RootColourChangeMakesStoredValuesStale) {
   int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
   for (int colour_switch = 0; colour_switch < 2; colour_switch++) {
     reset_hashtables();
-    run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);  // root colour White
+    run_search(st, position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);  // root colour White
     non_reversible_move();
     a = -INFINITE_SCORE, be = INFINITE_SCORE;
     probe_transposition(9, &stored, &m, &a, &be, &best);
-    close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE);
-    run_search(position(colour_switch ? "4k3/8/8/8/8/8/r7/4K3 b - - 0 1" : "4k3/8/8/8/8/8/r7/4K3 w - - 0 1"), 2);
+    close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE, 0);
+    run_search(st, position(colour_switch ? "4k3/8/8/8/8/8/r7/4K3 b - - 0 1" : "4k3/8/8/8/8/8/r7/4K3 w - - 0 1"), 2);
     non_reversible_move();
     a = -INFINITE_SCORE, be = INFINITE_SCORE;
     const int probe = probe_transposition(9, &stored, &m, &a, &be, &best);
     EXPECT_EQ(probe == 77, colour_switch == 0) << "switch " << colour_switch;
-    if (probe == NO_HASH_VALUE || probe == HASH_MOVE_FOUND) close_transposition(9, &stored, &m, 0, 0, 0);
+    if (probe == NO_HASH_VALUE || probe == HASH_MOVE_FOUND) close_transposition(9, &stored, &m, 0, 0, 0, 0);
   }
 }
 
@@ -361,7 +364,7 @@ TEST_F(SearchTest, RootColourChangeMakesStoredValuesStale) {
 // value stored afterwards stays usable for a search of either colour.
 TEST_F(SearchTest, ResetSearchMemoryForgetsTheRootColour) {
   board stored = position("4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1");
-  run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);
+  run_search(st, position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 2);
   EXPECT_EQ(previous_root_color, WHITE);
   reset_search_memory();
   EXPECT_EQ(previous_root_color, -1);
@@ -369,13 +372,13 @@ TEST_F(SearchTest, ResetSearchMemoryForgetsTheRootColour) {
   move m{};
   int a = -INFINITE_SCORE, be = INFINITE_SCORE, best = 0;
   probe_transposition(9, &stored, &m, &a, &be, &best);
-  close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE);
-  run_search(position("4k3/8/8/8/8/8/r7/4K3 b - - 0 1"), 2);
+  close_transposition(9, &stored, &m, 0, 77, EXACT_VALUE, 0);
+  run_search(st, position("4k3/8/8/8/8/8/r7/4K3 b - - 0 1"), 2);
   EXPECT_EQ(previous_root_color, BLACK);
   non_reversible_move();
   a = -INFINITE_SCORE, be = INFINITE_SCORE;
   EXPECT_EQ(probe_transposition(9, &stored, &m, &a, &be, &best), 77);
-  close_transposition(9, &stored, &m, 0, 0, 0);
+  close_transposition(9, &stored, &m, 0, 0, 0, 0);
 }
 
 // One placement with either side to move is two positions: a search with
@@ -385,8 +388,8 @@ TEST_F(SearchTest, TheOtherSideToMoveFindsNoneOfTheEntries) {
   const char *placement = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R";
   const std::string white_fen = std::string(placement) + " w KQkq - 0 1";
   const std::string black_fen = std::string(placement) + " b KQkq - 0 1";
-  run_search(position(white_fen.c_str()), 6);
-  run_search(position(black_fen.c_str()), 6);
+  run_search(st, position(white_fen.c_str()), 6);
+  run_search(st, position(black_fen.c_str()), 6);
   for (const std::string &line : info_lines()) EXPECT_EQ(line.find("HASHMOVE NOT FOUND"), std::string::npos) << line;
 }
 
@@ -412,7 +415,7 @@ TEST_F(SearchTest, FindsMatesAndWinsMaterial) {
   for (const auto &c : cases) {
     reset_hashtables();
     board b = position(c.fen);
-    search_run r = run_search(b, c.max_depth);
+    search_run r = run_search(st, b, c.max_depth);
     EXPECT_EQ(r.chosen_text, c.best) << c.fen << "\n" << r.output;
     if (c.mate) {
       EXPECT_GT(r.chosen.value, MATE_LIMIT) << c.fen;
@@ -453,7 +456,7 @@ class InputSearchTest : public SearchTest {
   void TearDown() override {
     set_input_check(nullptr);
     NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = saved_interval;
-    search_abandoned = 0;
+    st.search_abandoned = 0;
     SearchTest::TearDown();
   }
   static void script(int at, int answer) {
@@ -473,13 +476,13 @@ TEST_F(InputSearchTest, MoveNowBeforeTheFirstIterationWaitsForIt) {
   NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
   script(1, INPUT_MOVE_NOW);
   board b = position("4k3/8/8/8/8/8/3r4/R2K4 w - - 0 1");
-  search_run r = run_search(b, 40);
+  search_run r = run_search(st, b, 40);
   EXPECT_EQ(r.ply, 2);
   EXPECT_TRUE(contains(r.output, "depth = 2\n"));
   EXPECT_FALSE(contains(r.output, "depth = 3\n"));
   EXPECT_TRUE(legal_move(r.chosen, &b)) << r.chosen_text;
   EXPECT_GT(calls_after_answer, 0) << "depth 2 went on reading";
-  EXPECT_EQ(search_abandoned, 0);
+  EXPECT_EQ(st.search_abandoned, 0);
 }
 
 // Later, the request stops the search at that check, like a time-out: the
@@ -487,18 +490,18 @@ TEST_F(InputSearchTest, MoveNowBeforeTheFirstIterationWaitsForIt) {
 TEST_F(InputSearchTest, MoveNowStopsTheSearchAtOnce) {
   script(60, INPUT_MOVE_NOW);
   board b = position(KIWIPETE_FEN);
-  search_run r = run_search(b, 40);
+  search_run r = run_search(st, b, 40);
   ASSERT_EQ(scripted_call, 60) << "the search ended before the request";
   EXPECT_GE(r.ply, 3);
   EXPECT_LT(r.ply, 40);
   EXPECT_EQ(calls_after_answer, 0);
   EXPECT_TRUE(contains(r.output, "Search aborted.\n"));
   EXPECT_TRUE(legal_move(r.chosen, &b));
-  EXPECT_EQ(search_abandoned, 0);
+  EXPECT_EQ(st.search_abandoned, 0);
 }
 
 // A command that abandons the search stops it even during the first
-// iteration, and says so in search_abandoned; the next search clears it.
+// iteration, and says so in st.search_abandoned; the next search clears it.
 TEST_F(InputSearchTest, AbandonStopsEveryIteration) {
   NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 1;
   for (int at : {1, 200}) {
@@ -506,19 +509,19 @@ TEST_F(InputSearchTest, AbandonStopsEveryIteration) {
     board b = position(KIWIPETE_FEN);
     testing::internal::CaptureStdout();
     std::vector<move> root_list;
-    preanalysis(&b, root_list);
+    preanalysis(&st, &b, root_list);
     start_own_clock();
-    iterative_deepening_aspiration_search(&b, root_list, search_limits{});
+    iterative_deepening_aspiration_search(&st, &b, root_list, search_limits{});
     stop_own_clock();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(search_abandoned, 1) << at;
+    EXPECT_EQ(st.search_abandoned, 1) << at;
     EXPECT_EQ(calls_after_answer, 0) << at;
     EXPECT_TRUE(contains(out, "Search aborted.\n")) << at;
     EXPECT_EQ(abort_search, 0);
   }
   script(0, INPUT_NONE);
-  search_run r = run_search(position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 3);
-  EXPECT_EQ(search_abandoned, 0);
+  search_run r = run_search(st, position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 3);
+  EXPECT_EQ(st.search_abandoned, 0);
   EXPECT_EQ(r.ply, 3);
 }
 
@@ -529,12 +532,12 @@ TEST_F(InputSearchTest, TieBreakReadsNothing) {
   board b = position("4k3/8/8/8/8/8/8/4K3 w - - 99 80");  // every king move draws
   testing::internal::CaptureStdout();
   std::vector<move> root_list;
-  preanalysis(&b, root_list);
-  iterative_deepening_aspiration_search(&b, root_list, search_limits{});
+  preanalysis(&st, &b, root_list);
+  iterative_deepening_aspiration_search(&st, &b, root_list, search_limits{});
   EXPECT_GT(scripted_call, 0);
   script(1, INPUT_ABANDON);
   move chosen{};
-  postanalysis(&b, root_list, &chosen);
+  postanalysis(&st, &b, root_list, &chosen);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(scripted_call, 0);
   EXPECT_TRUE(legal_move(chosen, &b));

@@ -20,7 +20,7 @@ class PrincipalVariation : public SearchTest {
     move m{};
     m.from_square = uint64_t{1} << sq(text);
     m.to_square = uint64_t{1} << sq(text + 2);
-    close_transposition(5, &p, &m, 1, 0, EXACT_VALUE);
+    close_transposition(5, &p, &m, 1, 0, EXACT_VALUE, 0);
   }
 
   // Stores each move of the line for the position it is played in.

@@ -66,14 +66,13 @@ class SearchTest : public ::testing::Test {
     // Tests read log.info: each writes its own.
     directory = std::make_unique<own_directory>();
     reset_search_memory();
-    killers.assign(64, killer_entry{});
+    st.killers.assign(64, killer_entry{});
     abort_search = 0;
     zugswang = 0;
     saved_mode = get_clock_mode();
     saved_fixed = fixed_thinking_time;
     set_clock_mode(CLOCK_FIXED_TIME);
     set_fixed_thinking_time(INT_MAX);
-    visited_nodes = quiescence_nodes = node_count_at_last_check = 0;
     post = 0;
   }
   void TearDown() override {
@@ -83,6 +82,8 @@ class SearchTest : public ::testing::Test {
     post = 0;
     directory.reset();
   }
+  // A fresh search state for the test's searches.
+  search_state st;
   std::unique_ptr<own_directory> directory;
   int saved_mode = 0;
   int saved_fixed = 0;

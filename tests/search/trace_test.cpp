@@ -83,10 +83,10 @@ TEST_F(SearchTest, SearchTrace) {
     trace.clear();
     trace_state = ASPIRATION_WINDOW;
     move chosen{};
-    ASSERT_TRUE(search_move(&b, search_limits{.depth = TRACE_DEPTH}, &chosen));
+    ASSERT_TRUE(search_move(&st, &b, search_limits{.depth = TRACE_DEPTH}, &chosen));
     EXPECT_EQ(trace, c.expected) << c.source;
-    EXPECT_EQ(visited_nodes, c.nodes) << c.source;
-    total += visited_nodes;
+    EXPECT_EQ(st.visited_nodes, c.nodes) << c.source;
+    total += st.visited_nodes;
     for (size_t at = 0; at + 2 < trace.size(); at++)
       if ((trace[at + 1] == 'L' || trace[at + 1] == 'H' || trace[at + 1] == '>') && (at == 0 || trace[at - 1] == ' '))
         transitions.insert(trace.substr(at, 3));

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The root progress the clock reads, as a search would report it.
+root_progress progress;
+
 uint32_t cap_now = 0;
 
 int read_cap_clock(uint32_t *ms) {
@@ -20,6 +23,7 @@ TEST(ThinkingCap, StopsPastTheSecondIterationOnceTheCapIsExceeded) {
   set_fake_clock(read_cap_clock);
   // A fixed hour per move: the time control itself never stops here.
   reset_time_state();
+  progress = {};
   set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 3600000});
   struct Case {
     int cap, elapsed, depth, stop;
@@ -39,13 +43,14 @@ TEST(ThinkingCap, StopsPastTheSecondIterationOnceTheCapIsExceeded) {
     cap_now = 0xFFFFFF00u;  // the cap counts across the clock's wrap too
     start_own_clock();
     cap_now += static_cast<uint32_t>(c.elapsed);
-    EXPECT_EQ(time_is_up(c.depth, 1), c.stop);
-    EXPECT_EQ(time_is_up(c.depth, 0), c.stop);
+    EXPECT_EQ(time_is_up(&progress, c.depth, 1), c.stop);
+    EXPECT_EQ(time_is_up(&progress, c.depth, 0), c.stop);
     stop_own_clock();
   }
   set_thinking_cap(0);
   set_fake_clock(nullptr);
   reset_time_state();
+  progress = {};
 }
 
 }  // namespace

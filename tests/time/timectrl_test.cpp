@@ -18,6 +18,9 @@
 
 namespace {
 
+// The root progress the clock reads, as a search would report it.
+root_progress progress;
+
 uint32_t fake_now = 0;
 bool fake_fails = false;
 
@@ -40,10 +43,12 @@ class TimeTest : public ::testing::Test {
     fake_fails = false;
     set_fake_clock(read_fake_clock);
     reset_time_state();
+    progress = {};
   }
   void TearDown() override {
     set_fake_clock(nullptr);
     reset_time_state();
+    progress = {};
   }
 
   // Budget computed for a board at half-move h; whether one was computed in
@@ -232,6 +237,7 @@ TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
   EXPECT_EQ(fixed_thinking_time, INT_MAX);
 
   reset_time_state();
+  progress = {};
   EXPECT_EQ(own_time, 0);
   EXPECT_EQ(timectrl, TC_CONVENTIONAL);
   EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
@@ -298,14 +304,14 @@ TEST_F(TimeTest, PonderSearchRunsWithoutClockUntilPonderhit) {
 
   start_own_clock();
   const int search_start = own_checkpoint_time;
-  set_nbr_moves(30);
-  at_move = 10;
+  set_nbr_moves(&progress, 30);
+  progress.at_move = 10;
   fake_now += 20000;  // a third of the clock's time, pondering
   level_completed();
   const int iteration_start = new_level_checkpoint;
   fake_now += 20000;
-  EXPECT_EQ(time_is_up(9, 1), 0);
-  EXPECT_EQ(time_is_up(9, 0), 0);
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
+  EXPECT_EQ(time_is_up(&progress, 9, 0), 0);
 
   EXPECT_TRUE(ponderhit(&b));
   EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
@@ -321,9 +327,9 @@ TEST_F(TimeTest, PonderSearchRunsWithoutClockUntilPonderhit) {
 
   // The budget runs from the ponderhit: 40 s of pondering were not spent.
   fake_now += 1000;
-  EXPECT_EQ(time_is_up(9, 1), 0);
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
   fake_now += 3 * 5998;  // past three budgets since the ponderhit
-  EXPECT_EQ(time_is_up(9, 1), 1);
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 1);
   stop_own_clock();
   EXPECT_EQ(own_time, 60000 - 1000 - 3 * 5998);
 
@@ -335,22 +341,23 @@ TEST_F(TimeTest, PonderSearchRunsWithoutClockUntilPonderhit) {
   EXPECT_EQ(own_time, 5000);
   set_search_limits(limits);
   reset_time_state();
+  progress = {};
   EXPECT_FALSE(ponderhit(&b));
 }
 
 // The root progress iterative deepening reports.
 TEST_F(TimeTest, RootProgressCalls) {
-  at_move = 5;
-  root_pass_started();
-  EXPECT_EQ(at_move, 0);
-  root_move_searched();
-  root_move_searched();
-  EXPECT_EQ(at_move, 2);
-  level_restarted();
-  level_restarted();
-  EXPECT_EQ(nbr_researches_at_curr_level, 2);
-  clear_researches();
-  EXPECT_EQ(nbr_researches_at_curr_level, 0);
+  progress.at_move = 5;
+  root_pass_started(&progress);
+  EXPECT_EQ(progress.at_move, 0);
+  root_move_searched(&progress);
+  root_move_searched(&progress);
+  EXPECT_EQ(progress.at_move, 2);
+  level_restarted(&progress);
+  level_restarted(&progress);
+  EXPECT_EQ(progress.nbr_researches_at_curr_level, 2);
+  clear_researches(&progress);
+  EXPECT_EQ(progress.nbr_researches_at_curr_level, 0);
 }
 
 TEST_F(TimeTest, ClocksStartStopAndCountOnce) {
@@ -387,8 +394,8 @@ TEST_F(TimeTest, ClocksStartStopAndCountOnce) {
 
   set_fixed_thinking_time(4500);
   EXPECT_EQ(fixed_thinking_time, 4500);
-  set_nbr_moves(31);
-  EXPECT_EQ(total_nbr_moves, 31);
+  set_nbr_moves(&progress, 31);
+  EXPECT_EQ(progress.total_nbr_moves, 31);
 }
 
 TEST_F(TimeTest, TimestampsWrapHarmlessly) {
@@ -459,8 +466,8 @@ struct StopCase {
   int own;                  // own_time (and opp_time)
   int base_ms = 0;          // base
   int tpm;                  // time_per_move
-  int at, total;            // at_move, total_nbr_moves
-  int n = 0;                // nbr_researches_at_curr_level
+  int at, total;            // progress.at_move, progress.total_nbr_moves
+  int n = 0;                // progress.nbr_researches_at_curr_level
   int L, E;                 // ms spent on the iteration and on the move
   int expected;             // the answer
   int vain = 0;             // added to vain_thinking
@@ -583,13 +590,13 @@ TEST_F(TimeTest, TimeIsUpFollowsItsStepsInOrder) {
     opp_time = c.own;
     base = c.base_ms;
     time_per_move = c.tpm;
-    at_move = c.at;
-    total_nbr_moves = c.total;
-    nbr_researches_at_curr_level = c.n;
+    progress.at_move = c.at;
+    progress.total_nbr_moves = c.total;
+    progress.nbr_researches_at_curr_level = c.n;
     new_level_checkpoint = ago(c.L);
     own_checkpoint_time = ago(c.E);
     vain_thinking = 1000000;
-    EXPECT_EQ(time_is_up(c.depth, c.in_search), c.expected);
+    EXPECT_EQ(time_is_up(&progress, c.depth, c.in_search), c.expected);
     EXPECT_EQ(vain_thinking, 1000000 + c.vain);
   }
 }
@@ -601,12 +608,12 @@ enum ClockRegime { VERY_SHORT, SHORT, MIDDLE, LONG };
 
 int answer_at(int at, int total, int L) {
   time_per_move = 200;
-  at_move = at;
-  total_nbr_moves = total;
-  nbr_researches_at_curr_level = 0;
+  progress.at_move = at;
+  progress.total_nbr_moves = total;
+  progress.nbr_researches_at_curr_level = 0;
   new_level_checkpoint = ago(L);
   own_checkpoint_time = ago(150);
-  return time_is_up(5, 1);
+  return time_is_up(&progress, 5, 1);
 }
 
 ClockRegime regime_now() {
@@ -698,12 +705,12 @@ TEST_F(TimeTest, ShortClockStepsCountIncrementsUnderASecond) {
     // Between iterations nothing changes: the next one starts while at
     // most a seventh of the budget is used.
     time_per_move = budget_ms;
-    at_move = total_nbr_moves = 30;
+    progress.at_move = progress.total_nbr_moves = 30;
     new_level_checkpoint = ago(0);
     own_checkpoint_time = ago(budget_ms / 7);
-    EXPECT_EQ(time_is_up(5, 0), 0);
+    EXPECT_EQ(time_is_up(&progress, 5, 0), 0);
     own_checkpoint_time = ago(budget_ms / 7 + 1);
-    EXPECT_EQ(time_is_up(5, 0), 1);
+    EXPECT_EQ(time_is_up(&progress, 5, 0), 1);
 
     EXPECT_EQ(regime_now(), c.applied);
     increment = 0;  // the same clocks, read in milliseconds alone
@@ -716,15 +723,15 @@ TEST_F(TimeTest, TimeIsUpSurvivesExtremeValues) {
   own_time = 2000000000;
   base = 2000000000;
   time_per_move = 2000000000;
-  nbr_researches_at_curr_level = 2000000000;
-  at_move = total_nbr_moves = 50;
+  progress.nbr_researches_at_curr_level = 2000000000;
+  progress.at_move = progress.total_nbr_moves = 50;
   new_level_checkpoint = ago(100);
   own_checkpoint_time = ago(1000000);
-  EXPECT_EQ(time_is_up(10, 0), 1);
-  at_move = 1;
-  EXPECT_EQ(time_is_up(10, 1), 0);  // S huge but 0.3 x own x F is not
-  total_nbr_moves = 0;  // root move count unknown
-  EXPECT_EQ(time_is_up(10, 1), 0);
+  EXPECT_EQ(time_is_up(&progress, 10, 0), 1);
+  progress.at_move = 1;
+  EXPECT_EQ(time_is_up(&progress, 10, 1), 0);  // S huge but 0.3 x own x F is not
+  progress.total_nbr_moves = 0;  // root move count unknown
+  EXPECT_EQ(time_is_up(&progress, 10, 1), 0);
 }
 
 TEST_F(TimeTest, UnreadableClockEndsTheProgram) {
