@@ -43,6 +43,15 @@ int input_stops_search(search_state *s, int iteration_complete) {
 
 namespace {
 
+// One ply deeper for the life of an alpha-beta node.
+struct ply_step {
+  search_state *s;
+  explicit ply_step(search_state *state) : s(state) { ++s->ply; }
+  ~ply_step() { s->ply--; }
+  ply_step(const ply_step &) = delete;
+  ply_step &operator=(const ply_step &) = delete;
+};
+
 // Closes the node's transposition entry; while the search is being stopped
 // the entry keeps nothing usable.
 inline void close_node(int8_t depth, const board *b, const move *m, int has_move, int value, int status) {
@@ -51,7 +60,9 @@ inline void close_node(int8_t depth, const board *b, const move *m, int has_move
 
 }  // namespace
 
-int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta) {
+int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int ply) {
+  // The deepest ply of the iteration is a quiescence node's.
+  if (ply > s->seldepth) s->seldepth = ply;
   // The evaluation's pawn probe comes soon; start loading its entry now.
   prefetch_pawn_entry(b->pawn_hash_key);
   // Step 1: the previous move left the mover's king en prise.
@@ -76,7 +87,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
     generate_captures(b, list, &count);
     while (get_next_quiet_move(b, list, count, &m, &stage)) {
       makemove(b, &child, m, 0);
-      const int v = quiescence(s, &child, color, MIN_NODE, a, beta);
+      const int v = quiescence(s, &child, color, MIN_NODE, a, beta, ply + 1);
       if (v == ILLEGAL_SCORE) continue;
       if (v > best) best = v;
       if (best >= beta) return best;
@@ -92,7 +103,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
   generate_captures(b, list, &count);
   while (get_next_quiet_move(b, list, count, &m, &stage)) {
     makemove(b, &child, m, 0);
-    const int v = quiescence(s, &child, color, MAX_NODE, alpha, bb);
+    const int v = quiescence(s, &child, color, MAX_NODE, alpha, bb, ply + 1);
     if (v == ILLEGAL_SCORE) continue;
     if (v < best) best = v;
     if (best <= alpha) return best;
@@ -103,6 +114,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
 
 int alphabeta(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed) {
+  const ply_step step(s);
   int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
   const int orig_alpha = alpha;
   const int orig_beta = beta;
@@ -224,7 +236,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       move upcoming;
       if (peek_next_move(b, list, count, stage, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
     }
-    const int v = next == 0 ? quiescence(s, &child, color, child_type, alpha, beta)
+    const int v = next == 0 ? quiescence(s, &child, color, child_type, alpha, beta, s->ply + 1)
                             : alphabeta(s, &child, color, child_type, alpha, beta, next, iteration_depth, 1);
     if (v == ILLEGAL_SCORE) continue;
     int bound;

@@ -193,6 +193,8 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
   std::array<int, MAX_LINES> top{};
   int kept = 0;
   root_pass_started(&s->progress);
+  s->ply = 0;
+  s->seldepth = 0;
   int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
   root_pass_result pass{-INFINITE_SCORE, 0};
   board child;

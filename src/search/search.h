@@ -42,6 +42,10 @@ struct search_state {
   int move_now_requested = 0;     // 1 once a request to move now has come during the running search
   int64_t search_node_limit = 0;  // nodes after which the running search moves now, 0 for no limit
   int search_abandoned = 0;       // 1 when the last search ended by INPUT_ABANDON
+  // Where the search is: the ply of the node being searched (0 at the root,
+  // 1 at the root moves' positions) and the deepest ply of the iteration.
+  int ply = 0;
+  int seldepth = 0;  // the deepest quiescence ply reached since the last root pass began
 };
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
@@ -86,7 +90,8 @@ int input_stops_search(search_state *s, int iteration_complete);
 
 int alphabeta(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed);
-int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta);
+// ply: the node's distance from the root, for the deepest ply reached.
+int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int ply = 1);
 
 // What a search reports while it runs, one callback per report; a nullptr
 // callback reports nothing. The driver installs the reporter of its mode,
