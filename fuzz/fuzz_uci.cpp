@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // "setoption name Hash" may ask for gigabytes: above 256 MB a table is
   // refused as by a system without the memory, which the fuzzer's memory
   // limit would otherwise report as a fault.
-  table_allocation_limit = uint64_t{256} << 20;
+  hashing.table_allocation_limit = uint64_t{256} << 20;
   fuzz_command_loop(input.data(), input.size(), CONSOLE_MODE);
   // What UCI mode switched on, off again for the next run.
   set_search_reporter(&text_reporter);

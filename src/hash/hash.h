@@ -2,7 +2,9 @@
 // tables with the repetition marks of the game, and the pawn table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "board/board.h"
 
@@ -86,21 +88,69 @@ constexpr int PAWN_TABLE_SIZE = 1 << 14;
 // The entries over which hashfull counts.
 constexpr int HASHFULL_SAMPLE = 1000;
 
-extern hash_entry *transp_table;  // values, bounds and moves of searched positions, and the open marks
-extern hash_entry *ref_table;     // moves that caused a cutoff, with their bounds, aged by sequence
-extern uint64_t transp_entries;   // entries of transp_table, a power of two
-extern uint64_t ref_entries;      // entries of ref_table, a quarter of transp_entries
-extern uint32_t transp_mask;      // transp_entries - 1: the key bits that pick a transp_table entry
-extern uint32_t ref_mask;         // ref_entries - 1: the same for ref_table
-// Tests only: while nonzero every table allocation fails, as when the
-// system has no memory to give.
-extern int refuse_table_allocation;
-// Tests and fuzzing only: a table of more bytes than this fails as when the
-// system has no memory to give; 0 for no such limit.
-extern uint64_t table_allocation_limit;
-extern pawn_entry *pawn_table;    // pawn analyses by pawn key
-extern int hash_probing;          // 0 while the two tables are switched off (the tie-break searches)
-extern uint8_t sequence;          // age stamp of the current search, 1 to 255
+// How the memory of one table was obtained from the system (memory.cpp).
+struct table_mapping {
+  void *base = nullptr;   // what the system handed out (nullptr: calloc)
+  size_t length = 0;
+  void *start = nullptr;  // the table: base rounded up to 2 MB
+  size_t bytes = 0;       // the table's size
+  bool settled = false;   // on huge pages, or known not to get them
+};
+
+// Room for the slots marked by the game since the marks were last cleared;
+// beyond it the table is walked (marks.cpp).
+constexpr int GAME_SLOTS_MAX = 256;
+// Re-search windows kept before they are all written into the tables and
+// the count starts again (windows.cpp).
+constexpr int WINDOWS_MAX = 65535;
+
+// The transposition, refutation and pawn tables with everything that goes
+// with them, in one record with one instance, hashing. The search and the
+// game reach them through the functions below; only this subsystem writes
+// the fields, and tests read them. The fields the probes read come first.
+struct hash_tables {
+  hash_entry *transp_table = nullptr;  // values, bounds and moves of searched positions, and the open marks
+  hash_entry *ref_table = nullptr;     // moves that caused a cutoff, with their bounds, aged by sequence
+  // transp_entries - 1: the key bits that pick a transp_table entry; and
+  // ref_entries - 1, the same for ref_table.
+  uint32_t transp_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES - 1);
+  uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
+  int hash_probing = 1;   // 0 while the two tables are switched off (the tie-break searches)
+  uint8_t sequence = 0;   // age stamp of the current search, 1 to 255
+  int windows_count = 0;  // re-search windows given since the tables were last emptied or caught up
+  // Marks raised by probe_transposition and not yet lowered by
+  // close_transposition: 0 between searches, when the game's slots hold
+  // every mark there is.
+  int open_search_marks = 0;
+  pawn_entry *pawn_table = nullptr;                   // pawn analyses by pawn key
+  uint64_t transp_entries = DEFAULT_TRANSP_ENTRIES;   // entries of transp_table, a power of two
+  uint64_t ref_entries = DEFAULT_TRANSP_ENTRIES / 4;  // entries of ref_table, a quarter of transp_entries
+
+  // Slots of transp_table that new_position_on_board has marked since the
+  // marks were last cleared, in order (a slot may come more than once), and
+  // how many; GAME_SLOTS_MAX + 1 once they did not fit.
+  uint32_t game_slots[GAME_SLOTS_MAX] = {};
+  int game_slot_count = 0;
+  // One bit per block of 512 entries of transp_table and of ref_table: set
+  // once an entry of the block got a key (tables.cpp).
+  std::vector<uint64_t> transp_blocks;
+  std::vector<uint64_t> ref_blocks;
+  table_mapping ref_mapping, transp_mapping, pawn_mapping;  // how each table was obtained
+
+  // Tests only: while nonzero every table allocation fails, as when the
+  // system has no memory to give.
+  int refuse_table_allocation = 0;
+  // Tests and fuzzing only: a table of more bytes than this fails as when
+  // the system has no memory to give; 0 for no such limit.
+  uint64_t table_allocation_limit = 0;
+
+  // For an entry that has seen s windows: the windows after them make every
+  // value below stale_below[s] stale (their largest lower end) and every
+  // value above stale_above[s] (their smallest upper end).
+  int stale_below[WINDOWS_MAX + 1];
+  int stale_above[WINDOWS_MAX + 1];
+};
+extern hash_tables hashing;
 
 // The evaluation's scratch of one search thread: the pawn record of the
 // position being evaluated and the pawn table's counters of the search.
@@ -181,12 +231,21 @@ void non_reversible_move();
 // probe: 0 when found, NO_HASH_VALUE when it must be analysed afresh.
 int probe_pawn_hash(const board *b, pawn_scratch *scratch);
 
+// The entry of a key in each table: the low 32 bits of the key pick it.
+inline hash_entry *transp_slot(uint64_t key) {
+  return &hashing.transp_table[static_cast<uint32_t>(key) & hashing.transp_mask];
+}
+inline hash_entry *ref_slot(uint64_t key) { return &hashing.ref_table[static_cast<uint32_t>(key) & hashing.ref_mask]; }
+inline pawn_entry *pawn_slot(uint64_t pawn_key) {
+  return &hashing.pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
+}
+
 // Starts loading the table entries of a key into the cache, so that the
 // probes that follow find them there; no effect on any result. An entry may
 // straddle two cache lines, so both ends are asked for.
 inline void prefetch_hash_entries(uint64_t key) {
-  const char *t = reinterpret_cast<const char *>(&transp_table[static_cast<uint32_t>(key) & transp_mask]);
-  const char *r = reinterpret_cast<const char *>(&ref_table[static_cast<uint32_t>(key) & ref_mask]);
+  const char *t = reinterpret_cast<const char *>(transp_slot(key));
+  const char *r = reinterpret_cast<const char *>(ref_slot(key));
   __builtin_prefetch(t);
   __builtin_prefetch(t + sizeof(hash_entry) - 1);
   __builtin_prefetch(r);
@@ -194,7 +253,7 @@ inline void prefetch_hash_entries(uint64_t key) {
 }
 
 inline void prefetch_pawn_entry(uint64_t pawn_key) {
-  const char *p = reinterpret_cast<const char *>(&pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)]);
+  const char *p = reinterpret_cast<const char *>(pawn_slot(pawn_key));
   __builtin_prefetch(p);
   __builtin_prefetch(p + sizeof(pawn_entry) - 1);
 }

@@ -5,7 +5,7 @@
 
 int probe_pawn_hash(const board *b, pawn_scratch *scratch) {
   scratch->probes++;
-  const pawn_entry *slot = &pawn_table[static_cast<uint32_t>(b->pawn_hash_key) & (PAWN_TABLE_SIZE - 1)];
+  const pawn_entry *slot = pawn_slot(b->pawn_hash_key);
   if (slot->key == b->pawn_hash_key) {
     scratch->hits++;
     scratch->record = *slot;
@@ -17,5 +17,5 @@ int probe_pawn_hash(const board *b, pawn_scratch *scratch) {
 
 void record_pawn_hash(const board *b, pawn_entry *record) {
   record->key = b->pawn_hash_key;
-  pawn_table[static_cast<uint32_t>(b->pawn_hash_key) & (PAWN_TABLE_SIZE - 1)] = *record;
+  *pawn_slot(b->pawn_hash_key) = *record;
 }

@@ -250,7 +250,7 @@ TEST(UciMultiPv, TheMovePlayedIsLineOneAndNoMoveIsInTwoLines) {
 // the size named is the last one that was had.
 TEST(UciOptions, AHashSizeThatCannotBeHadKeepsTheOldOne) {
   // Tables above 40 MB are refused: 64 MB wants a 48 MB transposition table.
-  table_allocation_limit = uint64_t{40} << 20;
+  hashing.table_allocation_limit = uint64_t{40} << 20;
   const std::vector<std::string> replies = uci_replies(
       "setoption name Hash value 64\n"
       "setoption name Hash value 64\n"
@@ -258,7 +258,7 @@ TEST(UciOptions, AHashSizeThatCannotBeHadKeepsTheOldOne) {
       "setoption name Hash value 64\n"
       "setoption name Hash value 16\n"
       "quit\n");
-  table_allocation_limit = 0;
+  hashing.table_allocation_limit = 0;
   EXPECT_EQ(replies, (std::vector<std::string>{"info string Hash: no memory for 64 MB, the tables stay at 32 MB",
                                                "info string Hash: no memory for 64 MB, the tables stay at 32 MB",
                                                "info string Hash: no memory for 64 MB, the tables stay at 16 MB"}));

@@ -59,7 +59,7 @@ TEST_F(PawnTable, MissThenStoreThenHit) {
 
   record_pawn_hash(&b, &wanted);
   EXPECT_EQ(wanted.key, b.pawn_hash_key);
-  EXPECT_EQ(std::memcmp(&pawn_table[b.pawn_hash_key & 0x3fff], &wanted, sizeof wanted), 0);
+  EXPECT_EQ(std::memcmp(&hashing.pawn_table[b.pawn_hash_key & 0x3fff], &wanted, sizeof wanted), 0);
 
   EXPECT_EQ(probe(&b, &got), 0);
   EXPECT_EQ(std::memcmp(&got, &wanted, sizeof got), 0) << "a hit copies the whole record";

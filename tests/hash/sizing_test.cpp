@@ -18,10 +18,10 @@ class TableSize : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_hashtables();
-    refuse_table_allocation = 0;
+    hashing.refuse_table_allocation = 0;
   }
   void TearDown() override {
-    refuse_table_allocation = 0;
+    hashing.refuse_table_allocation = 0;
     ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
     reset_hashtables();
   }
@@ -59,7 +59,7 @@ class TableSize : public ::testing::Test {
     return probe_refutation(4, &b, &out, &alpha, &beta, &best);
   }
   static bool stale(uint64_t key) {
-    return (entry_status(&transp_table[static_cast<uint32_t>(key) & transp_mask]) & STALE_VALUE) != 0;
+    return (entry_status(transp_slot(key)) & STALE_VALUE) != 0;
   }
 };
 
@@ -104,11 +104,11 @@ TEST_F(TableSize, ResizeSetsBothTablesAndStartsEmpty) {
   store(0x1234, 10, &m);
   refute(0x1234, 10, m);
   ASSERT_EQ(resize_hashtables(uint64_t{1} << 15), 1);
-  EXPECT_EQ(transp_entries, uint64_t{1} << 15);
-  EXPECT_EQ(ref_entries, uint64_t{1} << 13);
-  EXPECT_EQ(transp_mask, (1u << 15) - 1);
-  EXPECT_EQ(ref_mask, (1u << 13) - 1);
-  EXPECT_EQ(sequence, 1);
+  EXPECT_EQ(hashing.transp_entries, uint64_t{1} << 15);
+  EXPECT_EQ(hashing.ref_entries, uint64_t{1} << 13);
+  EXPECT_EQ(hashing.transp_mask, (1u << 15) - 1);
+  EXPECT_EQ(hashing.ref_mask, (1u << 13) - 1);
+  EXPECT_EQ(hashing.sequence, 1);
   EXPECT_EQ(probe(0x1234), NO_HASH_VALUE);
   EXPECT_EQ(probe_ref(0x1234), NO_HASH_VALUE);
   EXPECT_EQ(hashfull(), 0);
@@ -118,25 +118,25 @@ TEST_F(TableSize, ResizeSetsBothTablesAndStartsEmpty) {
   const uint64_t last = (uint64_t{1} << 15) - 1;
   store(last, 20, &m);
   refute(last, 21, m);
-  EXPECT_EQ(transp_table[last].key, last);
-  EXPECT_EQ(ref_table[(uint64_t{1} << 13) - 1].key, last);
+  EXPECT_EQ(hashing.transp_table[last].key, last);
+  EXPECT_EQ(hashing.ref_table[(uint64_t{1} << 13) - 1].key, last);
   EXPECT_EQ(probe(last), 20);
   EXPECT_EQ(probe_ref(last), 21);
   EXPECT_EQ(probe(last + (uint64_t{1} << 15)), NO_HASH_VALUE);
 
   // Larger again, and back to the start-up size: empty each time.
   ASSERT_EQ(resize_hashtables(uint64_t{1} << 21), 1);
-  EXPECT_EQ(ref_entries, uint64_t{1} << 19);
+  EXPECT_EQ(hashing.ref_entries, uint64_t{1} << 19);
   EXPECT_EQ(probe(last), NO_HASH_VALUE);
   store((uint64_t{1} << 21) - 1, 30);
   EXPECT_EQ(probe((uint64_t{1} << 21) - 1), 30);
   ASSERT_EQ(resize_hashtables(DEFAULT_TRANSP_ENTRIES), 1);
-  EXPECT_EQ(ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
+  EXPECT_EQ(hashing.ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
   EXPECT_EQ(probe((uint64_t{1} << 21) - 1), NO_HASH_VALUE);
 
   // The smallest tables, those of the smallest Hash.
   ASSERT_EQ(resize_hashtables(transp_entries_for_mb(HASH_MB_MIN)), 1);
-  EXPECT_EQ(ref_mask, (1u << 12) - 1);
+  EXPECT_EQ(hashing.ref_mask, (1u << 12) - 1);
   store((uint64_t{1} << 14) - 1, 40);
   EXPECT_EQ(probe((uint64_t{1} << 14) - 1), 40);
 }
@@ -151,21 +151,21 @@ TEST_F(TableSize, AFailedAllocationKeepsTheOldTables) {
   const move m = mv("g1", "f3");
   store(0x2468, 15, &m);
   refute(0x2468, 16, m);
-  hash_entry *const old_transp = transp_table;
-  refuse_table_allocation = 1;
+  hash_entry *const old_transp = hashing.transp_table;
+  hashing.refuse_table_allocation = 1;
   EXPECT_EQ(resize_hashtables(uint64_t{1} << 22), 0);
   EXPECT_EQ(resize_hashtables(uint64_t{1} << 15), 0);
-  refuse_table_allocation = 0;
-  EXPECT_EQ(transp_table, old_transp);
-  EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
-  EXPECT_EQ(ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
-  EXPECT_EQ(transp_mask, DEFAULT_TRANSP_ENTRIES - 1);
+  hashing.refuse_table_allocation = 0;
+  EXPECT_EQ(hashing.transp_table, old_transp);
+  EXPECT_EQ(hashing.transp_entries, DEFAULT_TRANSP_ENTRIES);
+  EXPECT_EQ(hashing.ref_entries, DEFAULT_TRANSP_ENTRIES / 4);
+  EXPECT_EQ(hashing.transp_mask, DEFAULT_TRANSP_ENTRIES - 1);
   EXPECT_EQ(probe(0x2468), 15);
   EXPECT_EQ(probe_ref(0x2468), 16);
   // Sizes that are no table size are refused the same way.
   for (uint64_t entries : {uint64_t{0}, uint64_t{3} << 16, uint64_t{1} << 13, uint64_t{1} << 32}) {
     EXPECT_EQ(resize_hashtables(entries), 0) << entries;
-    EXPECT_EQ(transp_entries, DEFAULT_TRANSP_ENTRIES);
+    EXPECT_EQ(hashing.transp_entries, DEFAULT_TRANSP_ENTRIES);
   }
 }
 
@@ -213,13 +213,13 @@ TEST_F(TableSize, EmptyingLeavesTheStartUpState) {
   record_pawn_hash(&p, &junk);
   prepare_research(1, 0);
   empty_hashtables();
-  EXPECT_EQ(sequence, 1);
-  EXPECT_EQ(hash_probing, 1);
+  EXPECT_EQ(hashing.sequence, 1);
+  EXPECT_EQ(hashing.hash_probing, 1);
   EXPECT_EQ(hashfull(), 0);
   EXPECT_EQ(probe(0x77), NO_HASH_VALUE);
   EXPECT_EQ(probe_ref(0x88), NO_HASH_VALUE);
-  EXPECT_EQ(pawn_table[0].value[WHITE], 0);
-  EXPECT_EQ(pawn_table[0].open_files, ~uint64_t{0});
+  EXPECT_EQ(hashing.pawn_table[0].value[WHITE], 0);
+  EXPECT_EQ(hashing.pawn_table[0].open_files, ~uint64_t{0});
   // No window of before applies to what is stored now.
   store(0x77, 5);
   EXPECT_EQ(probe(0x77), 5);

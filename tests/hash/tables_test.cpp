@@ -32,8 +32,8 @@ constexpr uint64_t D = 0x7777777712345678ull;
 
 constexpr int INF = 1000000;
 
-hash_entry &tslot(uint64_t key) { return transp_table[key & 0xfffff]; }
-hash_entry &rslot(uint64_t key) { return ref_table[key & 0x3ffff]; }
+hash_entry &tslot(uint64_t key) { return hashing.transp_table[key & 0xfffff]; }
+hash_entry &rslot(uint64_t key) { return hashing.ref_table[key & 0x3ffff]; }
 
 class HashTables : public ::testing::Test {
  protected:
@@ -62,14 +62,15 @@ class HashTables : public ::testing::Test {
 
 // The state start-up leaves and a reset restores.
 void expect_fresh_tables() {
-  EXPECT_EQ(sequence, 1);
-  EXPECT_EQ(hash_probing, 1);
+  EXPECT_EQ(hashing.sequence, 1);
+  EXPECT_EQ(hashing.hash_probing, 1);
   int marked = 0, ref_used = 0;
-  for (uint64_t i = 0; i < transp_entries; i++) marked += transp_table[i].mark != 0;
-  for (uint64_t i = 0; i < ref_entries; i++) ref_used += ref_table[i].key != 0 || ref_table[i].mark != 0;
+  for (uint64_t i = 0; i < hashing.transp_entries; i++) marked += hashing.transp_table[i].mark != 0;
+  for (uint64_t i = 0; i < hashing.ref_entries; i++)
+    ref_used += hashing.ref_table[i].key != 0 || hashing.ref_table[i].mark != 0;
   EXPECT_EQ(marked, 0);
   EXPECT_EQ(ref_used, 0);
-  const pawn_entry &p = pawn_table[0];
+  const pawn_entry &p = hashing.pawn_table[0];
   EXPECT_EQ(p.key, 0u);
   EXPECT_EQ(p.value[WHITE], 0);
   EXPECT_EQ(p.value[BLACK], 0);
@@ -83,7 +84,7 @@ void expect_fresh_tables() {
 
 TEST_F(HashTables, StartUpPrintsSizesAndLeavesTablesFresh) {
   SavedKeys keys;  // the fill draws new keys; the tests' keys come back
-  sequence = 77;
+  hashing.sequence = 77;
   turn_off_hash();
   testing::internal::CaptureStdout();
   init_hashtables();
@@ -116,8 +117,8 @@ TEST_F(HashTables, ResetRestoresTheStartUpState) {
 TEST_F(HashTables, IndexUsesLowKeyBitsAndComparesAllOfIt) {
   store(A, 3, 42, EXACT_VALUE);
   refute(A, 3, 42, LOWER_BOUND, mv("g1", "f3"));
-  EXPECT_EQ(transp_table[static_cast<uint32_t>(A) & 0xfffff].key, A);
-  EXPECT_EQ(ref_table[static_cast<uint32_t>(A) & 0x3ffff].key, A);
+  EXPECT_EQ(hashing.transp_table[static_cast<uint32_t>(A) & 0xfffff].key, A);
+  EXPECT_EQ(hashing.ref_table[static_cast<uint32_t>(A) & 0x3ffff].key, A);
   board twin = keyed(A_HIGH_TWIN);
   move out{};
   int alpha = -INF, beta = INF, best = -INF;
@@ -264,7 +265,7 @@ TEST_F(HashTables, MateScoresAreStoredAsBounds) {
     EXPECT_EQ(r.status, c.stored_status & ~M) << "ref " << c.value << "/" << c.status;
     EXPECT_EQ(r.key, C);
     EXPECT_EQ(r.depth, 6);
-    EXPECT_EQ(r.mark, sequence);
+    EXPECT_EQ(r.mark, hashing.sequence);
     EXPECT_EQ(r.move_from, sq("h7"));
     EXPECT_EQ(r.move_to, sq("h8"));
   }
@@ -333,7 +334,7 @@ TEST_F(HashTables, ProbesAnswerByDepthAndBound) {
       EXPECT_EQ(rout.from_square, uint64_t{1} << sq("e2"));
       EXPECT_EQ(rout.to_square, uint64_t{1} << sq("e4"));
     }
-    EXPECT_EQ(rslot(D).mark, sequence);
+    EXPECT_EQ(rslot(D).mark, hashing.sequence);
   }
 }
 
@@ -442,7 +443,7 @@ TEST_F(HashTables, ClearingTheMarksReachesEveryMark) {
   EXPECT_EQ(get_repetitions(&played[7]), 2);
   non_reversible_move();
   int left = 0;
-  for (uint64_t i = 0; i < transp_entries; i++) left += transp_table[i].mark != 0;
+  for (uint64_t i = 0; i < hashing.transp_entries; i++) left += hashing.transp_table[i].mark != 0;
   EXPECT_EQ(left, 0);
 
   // A balanced search between game moves keeps the game's marks, and the
@@ -464,7 +465,7 @@ TEST_F(HashTables, SwitchedOffTablesDoNothing) {
   hash_entry t_before = tslot(A), r_before = rslot(A), c_slot = tslot(C), c_ref = rslot(C);
 
   turn_off_hash();
-  EXPECT_EQ(hash_probing, 0);
+  EXPECT_EQ(hashing.hash_probing, 0);
   for (uint64_t key : {A, C}) {
     board pos = keyed(key);
     move out{};
@@ -487,7 +488,7 @@ TEST_F(HashTables, SwitchedOffTablesDoNothing) {
   EXPECT_EQ(get_repetitions(&game), 1);
 
   turn_on_hash();
-  EXPECT_EQ(hash_probing, 1);
+  EXPECT_EQ(hashing.hash_probing, 1);
   board pos = keyed(A);
   EXPECT_EQ(get_refutation_depth(&pos), 4);
 }
@@ -521,7 +522,7 @@ TEST_F(HashTables, DeeperCurrentRefutationKeepsItsSlot) {
       EXPECT_EQ(e.key, c.second_key) << c.what;
       EXPECT_EQ(e.depth, c.second_depth) << c.what;
       EXPECT_EQ(e.move_from, sq("g8")) << c.what;
-      EXPECT_EQ(e.mark, sequence) << c.what;
+      EXPECT_EQ(e.mark, hashing.sequence) << c.what;
     } else {
       EXPECT_EQ(e.key, A) << c.what;
       EXPECT_EQ(e.depth, c.first_depth) << c.what;
@@ -532,26 +533,26 @@ TEST_F(HashTables, DeeperCurrentRefutationKeepsItsSlot) {
 }
 
 TEST_F(HashTables, RefutationsAgeAndAreWipedEvery255thSearch) {
-  EXPECT_EQ(sequence, 1);
+  EXPECT_EQ(hashing.sequence, 1);
   clear_hashtable();
-  EXPECT_EQ(sequence, 2);
-  sequence = 254;
+  EXPECT_EQ(hashing.sequence, 2);
+  hashing.sequence = 254;
   const move m = mv("c1", "g5");
   refute(A, 6, 30, LOWER_BOUND, m);
   store(B, 5, 40, EXACT_VALUE, &m);
   hash_entry transp_before = tslot(B);
   clear_hashtable();
-  EXPECT_EQ(sequence, 255);
+  EXPECT_EQ(hashing.sequence, 255);
   refute(C, 2, 31, UPPER_BOUND, m);
   hash_entry c_before = rslot(C);
   EXPECT_EQ(rslot(C).mark, 255);
 
   // The 255th: every refutation key and age goes, the rest stays.
   clear_hashtable();
-  EXPECT_EQ(sequence, 1);
-  for (uint64_t i = 0; i < ref_entries; i++) {
-    ASSERT_EQ(ref_table[i].key, 0u) << i;
-    ASSERT_EQ(ref_table[i].mark, 0) << i;
+  EXPECT_EQ(hashing.sequence, 1);
+  for (uint64_t i = 0; i < hashing.ref_entries; i++) {
+    ASSERT_EQ(hashing.ref_table[i].key, 0u) << i;
+    ASSERT_EQ(hashing.ref_table[i].mark, 0) << i;
   }
   EXPECT_EQ(rslot(C).depth, c_before.depth);
   EXPECT_EQ(rslot(C).value, c_before.value);

@@ -17,7 +17,7 @@ board king_en_prise() {
 }
 const char *const HANGING_QUEEN = "4k3/8/8/3q4/8/2N5/8/4K3 w - - 0 1";
 
-const hash_entry &transp_entry(const board &b) { return transp_table[b.hash_key & transp_mask]; }
+const hash_entry &transp_entry(const board &b) { return *transp_slot(b.hash_key); }
 
 }  // namespace
 
@@ -113,7 +113,7 @@ TEST_F(SearchTest, OpenMarksBalance) {
   alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1);
   EXPECT_EQ(get_repetitions(&b), 1);
   int open = 0;
-  for (uint64_t i = 0; i < transp_entries; i++) open += transp_table[i].mark != 0;
+  for (uint64_t i = 0; i < hashing.transp_entries; i++) open += hashing.transp_table[i].mark != 0;
   EXPECT_EQ(open, 1);
 }
 

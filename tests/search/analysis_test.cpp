@@ -120,7 +120,7 @@ TEST_F(SearchTest, StatisticsLines) {
   EXPECT_EQ(tot_hits, 15);
   EXPECT_EQ(move_text(b, chosen), move_text(b, moves[3]));
   EXPECT_EQ(chosen.value, 12);
-  EXPECT_EQ(hash_probing, 1);
+  EXPECT_EQ(hashing.hash_probing, 1);
 
   // Zero denominators print 0.
   st.probes = 0;

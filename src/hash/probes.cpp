@@ -1,0 +1,177 @@
+// Probes and stores of the transposition and refutation tables, and the
+// reads of single entries the search and the move choice make.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hash/hash.h"
+#include "hash/tables.h"
+
+namespace {
+
+// Mate scores are kept as bounds only, at the edge of the mate range: a
+// mate found at one distance from the root is not exact at another. Returns
+// the status byte to store and sets *value to the value to store; a byte of
+// 0 means the old value stays.
+inline int apply_mate_rule(int status, int *value) {
+  if (*value < -MATE_LIMIT) {
+    if (status & LOWER_BOUND) return 0;
+    *value = -(MATE_LIMIT + 1);
+    return (status | UPPER_BOUND) & ~(EXACT_VALUE | LOWER_BOUND);
+  }
+  if (*value > MATE_LIMIT) {
+    if (status & UPPER_BOUND) return 0;
+    *value = MATE_LIMIT + 1;
+    return (status | LOWER_BOUND) & ~(EXACT_VALUE | UPPER_BOUND);
+  }
+  return status;
+}
+
+}  // namespace
+
+int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
+                        int *best) {
+  if (hashing.hash_probing == 0) return NO_HASH_VALUE;
+  hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key) {
+    // Take over a slot nobody holds open; its old content is replaced when
+    // the node closes.
+    if (e->mark == 0) {
+      e->key = b->hash_key;
+      e->mark = 1;
+      hashing.open_search_marks++;
+      note_keyed(hashing.transp_blocks, hashing.transp_table, e);
+    }
+    return NO_HASH_VALUE;
+  }
+  // Open twice: a repetition.
+  if (e->mark >= 2) return draw_score();
+  // Open once, in the game or on the path: search it again without using
+  // what is stored; one more occurrence below scores as a draw.
+  if (e->mark == 1) {
+    e->mark = 2;
+    hashing.open_search_marks++;
+    return NO_HASH_VALUE;
+  }
+  apply_windows(e);
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      if (e->value < *best) *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      if (e->value > *best) *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  e->mark = 1;
+  hashing.open_search_marks++;
+  if (e->status & HAS_MOVE) {
+    move_out->from_square = square[e->move_from];
+    move_out->to_square = square[e->move_to];
+    return HASH_MOVE_FOUND;
+  }
+  return NO_HASH_VALUE;
+}
+
+void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value,
+                         int status, int stopping) {
+  if (hashing.hash_probing == 0) return;
+  hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key) return;
+  int byte = status;
+  // A move with an empty origin or destination set cannot be stored (its
+  // square index would point off the board).
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  }
+  int stored = value;
+  byte = apply_mate_rule(byte, &stored);
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
+  // The node is closed. The count never goes below 0, should a close come
+  // without its probe.
+  if (e->mark > 0) {
+    e->mark--;
+    if (hashing.open_search_marks > 0) hashing.open_search_marks--;
+  }
+  e->depth = depth;
+  e->status = static_cast<uint8_t>(byte);
+  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
+  if (stopping) e->status = 0;
+}
+
+int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
+                     int *best) {
+  if (hashing.hash_probing == 0) return NO_HASH_VALUE;
+  hash_entry *e = ref_slot(b->hash_key);
+  if (e->key != b->hash_key) return NO_HASH_VALUE;
+  apply_windows(e);
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  if (e->status == 0) return NO_HASH_VALUE;
+  move_out->from_square = square[e->move_from];
+  move_out->to_square = square[e->move_to];
+  return HASH_MOVE_FOUND;
+}
+
+void record_refutation(int8_t depth, const board *b, const move *m, int value, int status) {
+  if (hashing.hash_probing == 0) return;
+  // A refutation is a move; one without squares is not kept.
+  if (m->from_square == 0 || m->to_square == 0) return;
+  hash_entry *e = ref_slot(b->hash_key);
+  apply_windows(e);
+  // A deeper cutoff of this search, still usable, keeps its slot.
+  if (e->depth > depth && e->mark >= hashing.sequence && e->status != 0) return;
+  e->key = b->hash_key;
+  note_keyed(hashing.ref_blocks, hashing.ref_table, e);
+  e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+  e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  int stored = value;
+  int byte = apply_mate_rule(status, &stored);
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
+  e->status = static_cast<uint8_t>(byte);
+  e->depth = depth;
+  e->mark = hashing.sequence;
+  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
+}
+
+int transposition_move(const board *b, move *m) {
+  const hash_entry *e = transp_slot(b->hash_key);
+  if (e->key != b->hash_key || (e->status & HAS_MOVE) == 0) return 0;
+  m->from_square = square[e->move_from];
+  m->to_square = square[e->move_to];
+  return 1;
+}
+
+int get_refutation_depth(const board *b) {
+  if (hashing.hash_probing == 0) return 0;
+  const hash_entry *e = ref_slot(b->hash_key);
+  if (e->key == b->hash_key) return static_cast<uint8_t>(e->depth);
+  std::printf("DEPTH NOT FOUND!\n");
+  std::exit(1);
+}
+
+int get_refutation_status(const board *b) {
+  if (hashing.hash_probing == 0) return 0;
+  hash_entry *e = ref_slot(b->hash_key);
+  apply_windows(e);
+  if (e->key == b->hash_key) return e->status;
+  std::printf("STATUS NOT FOUND!\n");
+  std::exit(1);
+}

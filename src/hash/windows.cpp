@@ -1,0 +1,41 @@
+// The invalidation before a re-search (prepare_research) is not written
+// into the tables at once, which would cost a walk over all of them per
+// failed pass, however large they are. It is kept as a list of windows,
+// and an entry is checked against the windows that came after it was
+// written when it is next read (apply_windows): the same stale marks, at
+// a cost that does not grow with the tables.
+#include <climits>
+
+#include "hash/hash.h"
+#include "hash/tables.h"
+
+void forget_windows() {
+  hashing.windows_count = 0;
+  hashing.stale_below[0] = INT_MIN;
+  hashing.stale_above[0] = INT_MAX;
+}
+
+void settle_windows() {
+  auto settle = [](hash_entry &e) {
+    apply_windows(&e);
+    e.windows_seen = 0;
+  };
+  for_keyed_entries(hashing.ref_table, hashing.ref_blocks, settle);
+  for_keyed_entries(hashing.transp_table, hashing.transp_blocks, settle);
+  forget_windows();
+}
+
+void prepare_research(int low, int high) {
+  if (hashing.windows_count == WINDOWS_MAX) settle_windows();
+  // The new window applies to every entry that has not seen it: it raises
+  // the lower ends and lowers the upper ends of all earlier counts, down
+  // to the first count already as narrow (the ends only widen towards the
+  // later counts).
+  const int n = ++hashing.windows_count;
+  hashing.stale_below[n] = INT_MIN;
+  hashing.stale_above[n] = INT_MAX;
+  for (int s = n - 1; s >= 0 && hashing.stale_below[s] < low; s--) hashing.stale_below[s] = low;
+  for (int s = n - 1; s >= 0 && hashing.stale_above[s] > high; s--) hashing.stale_above[s] = high;
+}
+
+int entry_status(const hash_entry *e) { return stale_by_windows(e) ? e->status | STALE_VALUE : e->status; }
