@@ -75,6 +75,7 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   if (opp == ABSENT) opp = own;
   const long long own_inc = white_to_move ? g.winc : g.binc;
   search_limits limits;
+  limits.threads = uci_option(OPTION_THREADS);
   limits.depth = g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
   limits.nodes = g.nodes > 0 ? g.nodes : 0;
   limits.infinite = g.infinite;

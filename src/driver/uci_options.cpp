@@ -31,13 +31,14 @@ struct uci_option_entry {
 
 bool set_hash(int mb);
 bool clear_hash(int);
+bool set_threads(int n);
 
-// Harnesses set Threads for every engine; the search has one thread.
 constexpr uci_option_entry OPTIONS[OPTION_COUNT] = {
     {"OwnBook", OPTION_CHECK, 1, 0, 0, nullptr, nullptr},
     {"Hash", OPTION_SPIN, HASH_MB_DEFAULT, HASH_MB_MIN, HASH_MB_MAX, nullptr, set_hash},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, clear_hash},
-    {"Threads", OPTION_SPIN, 1, 1, 1, "can only be 1 (one search thread)", nullptr},
+    // Search threads: the main one and helpers beside it.
+    {"Threads", OPTION_SPIN, 1, 1, MAX_SEARCH_THREADS, nullptr, set_threads},
     {"MultiPV", OPTION_SPIN, 1, 1, MAX_LINES, nullptr, nullptr},
     {"Ponder", OPTION_CHECK, 0, 0, 0, nullptr, nullptr},
     // Milliseconds taken off the engine's clock.
@@ -57,6 +58,13 @@ bool set_hash(int mb) {
     std::printf("info string Hash: no memory for %d MB, the tables stay at %d MB\n", mb, current);
     return false;
   }
+  return true;
+}
+
+// The option Threads: the helper threads are started (or ended) now, not
+// at the next search.
+bool set_threads(int n) {
+  set_search_threads(n);
   return true;
 }
 

@@ -112,7 +112,7 @@ void eval_pawn_structure(const board *b, pawn_scratch *pawns, int *white_score, 
   pawn_entry &pawn_struct = pawns->record;
   if (probe_pawn_hash(b, pawns) != 0) {
     analyse_pawn_structure(b->pieces[WHITE][PAWN], b->pieces[BLACK][PAWN], &pawn_struct);
-    record_pawn_hash(b, &pawn_struct);
+    record_pawn_hash(b, pawns);
   }
   // Step 2: add the two scores.
   *white_score += pawn_struct.value[WHITE];

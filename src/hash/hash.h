@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct hash_entry {
   // The re-search windows (prepare_research) the entry has been checked
   // against; the ones that came later still apply to it.
   uint16_t windows_seen;
+  // While helper threads search: the lock of the entry (1 while a store
+  // is under way) and its version (one more at every store, carrying into
+  // the spare bytes), by which a read sees that a store came between. They
+  // live in bytes the entry had spare; 0 otherwise.
+  uint8_t lock;
+  uint8_t version;
+  uint16_t spare;
 };
 // The number in the start-up lines: 2^20 entries make 24576 kb.
 static_assert(sizeof(hash_entry) == 24, "a hash entry is 24 bytes");
@@ -117,11 +125,18 @@ struct hash_tables {
   uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
   int hash_probing = 1;   // 0 while the two tables are switched off (the tie-break searches)
   uint8_t sequence = 0;   // age stamp of the current search, 1 to 255
-  int windows_count = 0;  // re-search windows given since the tables were last emptied or caught up
+  // Re-search windows given since the tables were last emptied or caught
+  // up; atomic, as helper threads read it while the main thread adds one.
+  std::atomic<int> windows_count{0};
+  // 1 while helper threads search beside the main one: the entries of the
+  // two tables are then read and written word by word with atomic
+  // operations (tables.h). Changed only while no helper searches.
+  int shared = 0;
   // Marks raised by probe_transposition and not yet lowered by
   // close_transposition: 0 between searches, when the game's slots hold
-  // every mark there is.
-  int open_search_marks = 0;
+  // every mark there is. Written at every node of the main search, so on a
+  // cache line of its own, away from what helper threads read.
+  alignas(64) int open_search_marks = 0;
   pawn_entry *pawn_table = nullptr;                   // pawn analyses by pawn key
   uint64_t transp_entries = DEFAULT_TRANSP_ENTRIES;   // entries of transp_table, a power of two
   uint64_t ref_entries = DEFAULT_TRANSP_ENTRIES / 4;  // entries of ref_table, a quarter of transp_entries
@@ -147,15 +162,16 @@ struct hash_tables {
   // For an entry that has seen s windows: the windows after them make every
   // value below stale_below[s] stale (their largest lower end) and every
   // value above stale_above[s] (their smallest upper end).
-  int stale_below[WINDOWS_MAX + 1];
-  int stale_above[WINDOWS_MAX + 1];
+  std::atomic<int> stale_below[WINDOWS_MAX + 1];
+  std::atomic<int> stale_above[WINDOWS_MAX + 1];
 };
 extern hash_tables hashing;
 
 // The evaluation's scratch of one search thread: the pawn record of the
 // position being evaluated and the pawn table's counters of the search.
 struct pawn_scratch {
-  pawn_entry record{};  // the pawn record of the position being evaluated
+  pawn_entry *table = nullptr;  // a helper thread's own pawn table (PAWN_TABLE_SIZE entries); nullptr for the shared one
+  pawn_entry record{};          // the pawn record of the position being evaluated
   int probes = 0;       // pawn table probes in the current search
   int hits = 0;         // of them, found in the table
   int misses = 0;       // of them, analysed afresh
@@ -211,7 +227,34 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
 // is then worthless, and the entry is closed with nothing usable in it.
 void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
                          int stopping);
+// The probe and the close of a helper search thread: the same reads and
+// stores, without the open marks, which stay the game's and the main
+// search's. A helper uses no entry that a mark holds open (its content
+// may still be another position's) and finds repetitions itself:
+// repetitions is the number of times the position stands before on the
+// helper's path and in the game (2 or more: a draw; 1: searched again
+// without what is stored, as the main search does).
+int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
+                               int repetitions);
+void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
+                                int stopping);
+// The game's positions since the last irreversible move, each with the
+// number of times it occurred: what a helper thread compares its path
+// with. Read between searches, while the marks are the game's alone.
+struct game_mark {
+  uint64_t key;
+  uint8_t mark;
+};
+std::vector<game_mark> game_positions();
+// Sharing the two tables with helper threads (hashing.shared), switched
+// only while no helper searches.
+void share_tables(int on);
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
+// The same, with the depth and status of the entry it found, read with the
+// probe: what get_refutation_depth and get_refutation_status would give
+// next, which another thread may have changed by then.
+int probe_refutation_entry(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
+                           int8_t *entry_depth, int *entry_status);
 // Not called while the search is being stopped.
 void record_refutation(int8_t depth, const board *b, const move *m, int value, int status);
 // The move the transposition table holds for *b, read without touching the
@@ -257,4 +300,7 @@ inline void prefetch_pawn_entry(uint64_t pawn_key) {
   __builtin_prefetch(p);
   __builtin_prefetch(p + sizeof(pawn_entry) - 1);
 }
+// Stores scratch->record as the pawn structure of *b, in the scratch's
+// table; the second form stores *record in the shared table.
+void record_pawn_hash(const board *b, pawn_scratch *scratch);
 void record_pawn_hash(const board *b, pawn_entry *record);

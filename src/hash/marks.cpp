@@ -66,6 +66,14 @@ void new_position_on_board(const board *b) {
 
 int get_repetitions(const board *b) {
   const hash_entry *e = transp_slot(b->hash_key);
+  // Helper threads may be storing: a shared entry is read as a copy (one
+  // under a store counts as holding no mark, which only the game's
+  // positions have then).
+  hash_entry copy;
+  if (hashing.shared) {
+    if (!read_entry(e, &copy)) return 0;
+    e = &copy;
+  }
   return e->key == b->hash_key ? e->mark : 0;
 }
 
@@ -80,3 +88,5 @@ void non_reversible_move() {
   }
   forget_marked_slots();
 }
+
+std::vector<game_mark> game_positions() { return take_game_marks(); }

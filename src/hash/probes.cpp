@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "hash/hash.h"
 #include "hash/tables.h"
@@ -105,12 +106,85 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   if (stopping) e->status = 0;
 }
 
+int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
+                               int repetitions) {
+  if (hashing.hash_probing == 0) return NO_HASH_VALUE;
+  if (repetitions >= 2) return draw_score();
+  // A copy: the probe writes nothing into a shared table.
+  hash_entry copy;
+  hash_entry *e = &copy;
+  if (!read_entry(transp_slot(b->hash_key), e)) return NO_HASH_VALUE;
+  // Another key, or a slot held open: nothing usable here.
+  if (e->key != b->hash_key || e->mark != 0 || repetitions == 1) return NO_HASH_VALUE;
+  apply_windows(e);
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      if (e->value < *best) *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      if (e->value > *best) *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  if (e->status & HAS_MOVE) {
+    move_out->from_square = square[e->move_from];
+    move_out->to_square = square[e->move_to];
+    return HASH_MOVE_FOUND;
+  }
+  return NO_HASH_VALUE;
+}
+
+void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
+                                int stopping) {
+  if (hashing.hash_probing == 0 || stopping) return;
+  hash_entry *slot = transp_slot(b->hash_key);
+  entry_store store(slot);
+  hash_entry *e = store.get();
+  // A slot held open stays as its holder left it.
+  if (e->mark != 0) return;
+  if (e->key != b->hash_key) {
+    e->key = b->hash_key;
+    note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
+  }
+  int byte = status;
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  }
+  int stored = value;
+  byte = apply_mate_rule(byte, &stored);
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
+  e->depth = depth;
+  e->status = static_cast<uint8_t>(byte);
+  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
+}
+
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
                      int *best) {
+  int8_t entry_depth;
+  int entry_status;
+  return probe_refutation_entry(depth, b, move_out, alpha, beta, best, &entry_depth, &entry_status);
+}
+
+int probe_refutation_entry(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
+                           int8_t *entry_depth, int *entry_status) {
   if (hashing.hash_probing == 0) return NO_HASH_VALUE;
   hash_entry *e = ref_slot(b->hash_key);
+  // A shared table is read into a copy, which takes the windows' marks.
+  hash_entry copy;
+  if (hashing.shared) {
+    if (!read_entry(e, &copy)) return NO_HASH_VALUE;
+    e = &copy;
+  }
   if (e->key != b->hash_key) return NO_HASH_VALUE;
   apply_windows(e);
+  *entry_depth = e->depth;
+  *entry_status = e->status;
   if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
     if (e->status & EXACT_VALUE) return e->value;
     if (e->status & UPPER_BOUND) {
@@ -134,12 +208,16 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   if (hashing.hash_probing == 0) return;
   // A refutation is a move; one without squares is not kept.
   if (m->from_square == 0 || m->to_square == 0) return;
-  hash_entry *e = ref_slot(b->hash_key);
+  hash_entry *slot = ref_slot(b->hash_key);
+  // A shared table is stored into under the entry's lock, through a copy.
+  std::optional<entry_store> store;
+  hash_entry *e = slot;
+  if (hashing.shared) e = store.emplace(slot).get();
   apply_windows(e);
   // A deeper cutoff of this search, still usable, keeps its slot.
   if (e->depth > depth && e->mark >= hashing.sequence && e->status != 0) return;
   e->key = b->hash_key;
-  note_keyed(hashing.ref_blocks, hashing.ref_table, e);
+  note_keyed(hashing.ref_blocks, hashing.ref_table, slot);
   e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
   e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
   int stored = value;
@@ -153,6 +231,11 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
 
 int transposition_move(const board *b, move *m) {
   const hash_entry *e = transp_slot(b->hash_key);
+  hash_entry copy;
+  if (hashing.shared) {
+    if (!read_entry(e, &copy)) return 0;
+    e = &copy;
+  }
   if (e->key != b->hash_key || (e->status & HAS_MOVE) == 0) return 0;
   m->from_square = square[e->move_from];
   m->to_square = square[e->move_to];

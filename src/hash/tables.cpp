@@ -122,9 +122,14 @@ void empty_hashtables() {
 int hashfull() {
   const uint64_t sample = std::min<uint64_t>(HASHFULL_SAMPLE, hashing.transp_entries);
   uint64_t used = 0;
-  for (uint64_t i = 0; i < sample; i++) used += hashing.transp_table[i].key != 0;
+  for (uint64_t i = 0; i < sample; i++) {
+    // Helper threads may be storing: the key is read as an atomic word.
+    used += __atomic_load_n(&entry_words(&hashing.transp_table[i])[0], __ATOMIC_RELAXED) != 0;
+  }
   return static_cast<int>(used * 1000 / sample);
 }
+
+void share_tables(int on) { hashing.shared = on; }
 
 void turn_on_hash() { hashing.hash_probing = 1; }
 

@@ -4,6 +4,8 @@
 // others (memory, marks, windows, the table state as at start-up).
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,10 +19,80 @@
 constexpr int BLOCK_SHIFT = 9;
 constexpr uint64_t BLOCK_ENTRIES = uint64_t{1} << BLOCK_SHIFT;
 
+// Threads that store side by side may set bits of one word: each bit is
+// set with one atomic operation, and only when it is not set yet.
 inline void note_keyed(std::vector<uint64_t> &blocks, const hash_entry *table, const hash_entry *e) {
   const uint64_t block = static_cast<uint64_t>(e - table) >> BLOCK_SHIFT;
-  blocks[block >> 6] |= uint64_t{1} << (block & 63);
+  uint64_t *word = &blocks[block >> 6];
+  const uint64_t bit = uint64_t{1} << (block & 63);
+  if ((__atomic_load_n(word, __ATOMIC_RELAXED) & bit) == 0) __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
 }
+
+// While the tables are shared (hashing.shared) an entry is three words,
+// read and written with atomic operations. A store holds the entry's lock
+// bit and raises its version; a read that finds the lock held, or the last
+// word changed when it has read the others, may have seen half a store and
+// counts as finding nothing. Probes thus write nothing, so entries that
+// many threads read stay in all their caches.
+using entry_word = uint64_t __attribute__((may_alias));
+static_assert(std::endian::native == std::endian::little, "the lock and version bytes lie in the last word");
+constexpr uint64_t ENTRY_LOCK_BIT = uint64_t{1} << (8 * (offsetof(hash_entry, lock) - 16));
+constexpr uint64_t ENTRY_VERSION_ONE = uint64_t{1} << (8 * (offsetof(hash_entry, version) - 16));
+
+inline const entry_word *entry_words(const hash_entry *e) { return reinterpret_cast<const entry_word *>(e); }
+inline entry_word *entry_words(hash_entry *e) { return reinterpret_cast<entry_word *>(e); }
+
+// A copy of *e in *out; false when a store was under way.
+inline bool read_entry(const hash_entry *e, hash_entry *out) {
+  const entry_word *w = entry_words(e);
+  const uint64_t last = __atomic_load_n(&w[2], __ATOMIC_ACQUIRE);
+  if (last & ENTRY_LOCK_BIT) return false;
+  const uint64_t first = __atomic_load_n(&w[0], __ATOMIC_ACQUIRE);
+  const uint64_t second = __atomic_load_n(&w[1], __ATOMIC_ACQUIRE);
+  if (__atomic_load_n(&w[2], __ATOMIC_RELAXED) != last) return false;
+  entry_word *o = entry_words(out);
+  o[0] = first;
+  o[1] = second;
+  o[2] = last;
+  return true;
+}
+
+// A store into a shared entry: takes its lock, hands out a copy to change
+// (get) and writes the copy back, with the next version, when it ends.
+class entry_store {
+ public:
+  explicit entry_store(hash_entry *e) : slot_(e) {
+    entry_word *w = entry_words(e);
+    uint64_t last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+    for (;;) {
+      if ((last & ENTRY_LOCK_BIT) == 0 &&
+          __atomic_compare_exchange_n(&w[2], &last, last | ENTRY_LOCK_BIT, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        break;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+    }
+    entry_word *c = entry_words(&copy_);
+    c[0] = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+    c[1] = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
+    c[2] = last;
+  }
+  ~entry_store() {
+    entry_word *w = entry_words(slot_);
+    const entry_word *c = entry_words(&copy_);
+    __atomic_store_n(&w[0], c[0], __ATOMIC_RELEASE);
+    __atomic_store_n(&w[1], c[1], __ATOMIC_RELEASE);
+    __atomic_store_n(&w[2], (c[2] & ~ENTRY_LOCK_BIT) + ENTRY_VERSION_ONE, __ATOMIC_RELEASE);
+  }
+  hash_entry *get() { return &copy_; }
+  entry_store(const entry_store &) = delete;
+  entry_store &operator=(const entry_store &) = delete;
+
+ private:
+  hash_entry *slot_;
+  hash_entry copy_{};
+};
 
 // Calls visit(first) with the first entry's index of every block that has
 // had a key.
@@ -72,10 +144,6 @@ void forget_marked_slots();
 
 // The open marks of the game's positions, taken out of the tables before
 // they are emptied or replaced and put back afterwards.
-struct game_mark {
-  uint64_t key;
-  uint8_t mark;
-};
 std::vector<game_mark> take_game_marks();
 void put_back_game_marks(const std::vector<game_mark> &marks);
 

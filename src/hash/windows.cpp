@@ -5,6 +5,7 @@
 // written when it is next read (apply_windows): the same stale marks, at
 // a cost that does not grow with the tables.
 #include <climits>
+#include <optional>
 
 #include "hash/hash.h"
 #include "hash/tables.h"
@@ -16,9 +17,12 @@ void forget_windows() {
 }
 
 void settle_windows() {
-  auto settle = [](hash_entry &e) {
-    apply_windows(&e);
-    e.windows_seen = 0;
+  auto settle = [](hash_entry &slot) {
+    // Helper threads may be reading: a shared entry is stored through a copy.
+    std::optional<entry_store> store;
+    hash_entry *e = hashing.shared ? store.emplace(&slot).get() : &slot;
+    apply_windows(e);
+    e->windows_seen = 0;
   };
   for_keyed_entries(hashing.ref_table, hashing.ref_blocks, settle);
   for_keyed_entries(hashing.transp_table, hashing.transp_blocks, settle);
@@ -26,16 +30,21 @@ void settle_windows() {
 }
 
 void prepare_research(int low, int high) {
-  if (hashing.windows_count == WINDOWS_MAX) settle_windows();
+  if (hashing.windows_count == WINDOWS_MAX) {
+    settle_windows();
+  }
   // The new window applies to every entry that has not seen it: it raises
   // the lower ends and lowers the upper ends of all earlier counts, down
   // to the first count already as narrow (the ends only widen towards the
-  // later counts).
-  const int n = ++hashing.windows_count;
+  // later counts). The count goes up last: a helper thread that reads it
+  // finds the ends already in place (one that reads the old count may mark
+  // an entry stale early, which only costs it the stored value).
+  const int n = hashing.windows_count + 1;
   hashing.stale_below[n] = INT_MIN;
   hashing.stale_above[n] = INT_MAX;
   for (int s = n - 1; s >= 0 && hashing.stale_below[s] < low; s--) hashing.stale_below[s] = low;
   for (int s = n - 1; s >= 0 && hashing.stale_above[s] > high; s--) hashing.stale_above[s] = high;
+  hashing.windows_count = n;
 }
 
 int entry_status(const hash_entry *e) { return stale_by_windows(e) ? e->status | STALE_VALUE : e->status; }

@@ -4,6 +4,8 @@
 // Results are fail-soft.
 #include "search/search.h"
 
+#include <algorithm>
+
 #include "eval/eval.h"
 #include "hash/hash.h"
 #include "rules/rules.h"
@@ -15,10 +17,9 @@ int searches = 0;
 int64_t search_depth = 0;
 int64_t tot_probes = 0;
 int64_t tot_hits = 0;
-search_state main_search;
-std::atomic<int> abort_search{0};
-
-int64_t searched_nodes() { return main_search.visited_nodes; }
+alignas(64) search_state main_search;
+// On a cache line of its own: every node of every thread reads it.
+alignas(64) std::atomic<int> abort_search{0};
 
 void watch_input(search_state *s, int on, int64_t node_limit) {
   s->watching_input = on;
@@ -53,9 +54,25 @@ struct ply_step {
 };
 
 // Closes the node's transposition entry; while the search is being stopped
-// the entry keeps nothing usable.
+// the entry keeps nothing usable. While helper threads search, no thread
+// keeps marks.
 inline void close_node(int8_t depth, const board *b, const move *m, int has_move, int value, int status) {
-  close_transposition(depth, b, m, has_move, value, status, abort_search.load(std::memory_order_relaxed));
+  const int stopping = abort_search.load(std::memory_order_relaxed);
+  if (hashing.shared)
+    close_shared_transposition(depth, b, m, has_move, value, status, stopping);
+  else
+    close_transposition(depth, b, m, has_move, value, status, stopping);
+}
+
+// While helper threads search (the tables shared, no marks kept): how often
+// the position stands before on the thread's path (same side to move) and
+// in the game, its repetition count.
+int helper_repetitions(const search_state *s, const board *b) {
+  const uint64_t key = b->hash_key;
+  int n = 0;
+  for (int p = std::min(s->ply, MAX_PLY) - 2; p >= 1; p -= 2) n += s->path_keys[static_cast<size_t>(p)] == key;
+  for (const game_mark &g : s->game) n += g.key == key ? g.mark : 0;
+  return n;
 }
 
 }  // namespace
@@ -115,6 +132,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
 int alphabeta(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int depth,
               int iteration_depth, int null_allowed) {
   const ply_step step(s);
+  if (hashing.shared && s->ply < MAX_PLY) s->path_keys[static_cast<size_t>(s->ply)] = b->hash_key;
   int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
   const int orig_alpha = alpha;
   const int orig_beta = beta;
@@ -132,7 +150,10 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   // first two iterations are done there is a move to play.
   if (s->visited_nodes - s->node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
     s->node_count_at_last_check = s->visited_nodes;
-    if (input_stops_search(s, iteration_depth > 2) || time_is_up(&s->progress, iteration_depth, 1)) {
+    if (s->helper) {
+      // A helper reads neither; the main thread reads its count.
+      s->published_nodes->store(s->visited_nodes, std::memory_order_relaxed);
+    } else if (input_stops_search(s, iteration_depth > 2) || time_is_up(&s->progress, iteration_depth, 1)) {
       abort_search = 1;
       return 0;
     }
@@ -145,16 +166,19 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
   s->probes++;
-  int tt = probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
+  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, helper_repetitions(s, b))
+                     : probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
     s->sc_hits++;
     return tt;
   }
-  int ref = probe_refutation(d8, b, &ref_move, &alpha, &beta, &best);
+  int8_t ref_depth = 0;
+  int ref_status = 0;
+  int ref = probe_refutation_entry(d8, b, &ref_move, &alpha, &beta, &best, &ref_depth, &ref_status);
   if (ref != NO_HASH_VALUE && ref != HASH_MOVE_FOUND) {
     s->sc_hits++;
-    close_node(static_cast<int8_t>(get_refutation_depth(b)), b, &current, 0, ref,
-                        get_refutation_status(b));
+    // The refutation's own depth and status go into the transposition entry.
+    close_node(ref_depth, b, &current, 0, ref, ref_status);
     return ref;
   }
   // The stored moves are tried first: load their children's entries now,

@@ -169,6 +169,8 @@ bool search_ends(search_state *s, const board *b, int depth, const root_pass_res
 // After the last iteration: the clock, the refutation table's age, the
 // statistics and the depth credit.
 void finish_search(search_state *s, board *b, int depth, int max_depth, bool game_search) {
+  // The helper threads stop before the tables' age moves on.
+  stop_helper_search();
   watch_input(s, 0, 0);
   if (search_report().search_finished != nullptr) search_report().search_finished(depth);
   clear_hashtable();
@@ -204,7 +206,8 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
       std::printf("BEST == -1\n");
       std::exit(1);
     }
-    if (search_report().root_move_started != nullptr) search_report().root_move_started(b, moves[i], pass.legal + 1);
+    if (!s->helper && search_report().root_move_started != nullptr)
+      search_report().root_move_started(b, moves[i], pass.legal + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(s, &child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
@@ -245,6 +248,8 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   if (set_time_per_move(b) && search_report().time_budget != nullptr) search_report().time_budget(time_per_move);
   set_nbr_moves(&s->progress, static_cast<int>(root_list.size()));
   clear_researches(&s->progress);
+  // Helper threads (UCI Threads) search beside this one until it ends.
+  start_helper_search(s, b, root_list, max_depth, limits.threads - 1);
   aspiration w;
   int depth = 2;
 

@@ -2,6 +2,7 @@
 // quiescence, and the work before and after each search.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -16,12 +17,15 @@ constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
 
+// The deepest ply whose position a search thread keeps on its path.
+constexpr int MAX_PLY = 128;
+
 // What one search thread writes as it searches, in one record: passed to
 // the root pass, alphabeta and quiescence, and read by the clock (root
 // progress) and the reports (counters). Counters that can pass 2^31 in long
 // runs are 64-bit; "per search" ones are reset by preanalysis, "per run"
 // ones never. Tests build a fresh record for each search they run.
-struct search_state {
+struct alignas(64) search_state {
   int64_t visited_nodes = 0;             // nodes per search, alpha-beta and quiescence
   int64_t node_count_at_last_check = 0;  // visited_nodes at the last look at the clock
   int64_t quiescence_nodes = 0;          // quiescence nodes per search
@@ -45,12 +49,36 @@ struct search_state {
   // Where the search is: the ply of the node being searched (0 at the root,
   // 1 at the root moves' positions) and the deepest ply of the iteration.
   int ply = 0;
-  int seldepth = 0;  // the deepest quiescence ply reached since the last root pass began
+  int seldepth = 0;
+  // A helper thread of a UCI search: it reads no clock and no input,
+  // reports nothing and shows its node count to the main thread. While
+  // helpers search no thread keeps open marks: each finds repetitions from
+  // the keys of its path (path_keys[p] at ply p, the root at 0) and the
+  // game's positions.
+  int helper = 0;
+  std::array<uint64_t, MAX_PLY> path_keys{};
+  std::vector<game_mark> game;
+  std::atomic<int64_t> *published_nodes = nullptr;  // the deepest quiescence ply reached since the last root pass began
 };
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
-// The nodes the running (or last) search of main_search has visited.
+// The nodes the running (or last) search has visited, its helper threads'
+// included.
 int64_t searched_nodes();
+
+// Helper threads of a search in UCI mode (Lazy SMP): n - 1 of them beside
+// the main thread, n from 1 to MAX_SEARCH_THREADS, started here once and
+// kept waiting between searches; changed only between searches.
+constexpr int MAX_SEARCH_THREADS = 256;
+void set_search_threads(int n);
+// The threads a search can have: the helpers and the main thread.
+int search_threads();
+// Iterative deepening starts up to helpers of them on its root, after the
+// tables are prepared, and stops them before it ends (stop_helper_search
+// sets abort_search and waits for every helper).
+void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
+                         int helpers);
+void stop_helper_search();
 
 // Set to 1 when the clock or the input stops a search, cleared by the
 // search framing; while it is set every search node returns 0 and the

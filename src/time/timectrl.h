@@ -68,6 +68,7 @@ struct search_limits {
   std::vector<move> searchmoves = {};           // the root moves to search, empty for all
   int lines = 1;                                // principal variations reported (UCI MultiPV)
   int move_overhead = 0;                        // UCI "Move Overhead": delay between the GUI's clock and ours
+  int threads = 1;                              // search threads, the main one included (UCI Threads)
   bool game_search = true;                      // a game's or suite's search, which logs reaching the depth limit;
                                                 // false for our own (the benchmark, a book move's line)
 };

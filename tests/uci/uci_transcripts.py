@@ -89,7 +89,7 @@ class Handshake(UciCase):
                                          "option name OwnBook type check default true",
                                          "option name Hash type spin default 32 min 2 max 65536",
                                          "option name Clear Hash type button",
-                                         "option name Threads type spin default 1 min 1 max 1",
+                                         "option name Threads type spin default 1 min 1 max 256",
                                          "option name MultiPV type spin default 1 min 1 max 64",
                                          "option name Ponder type check default false",
                                          "option name Move Overhead type spin default 10 min 0 max 5000",
@@ -477,14 +477,29 @@ class Options(UciCase):
         self.assertEqual(e.sync(), [])
         self.assertEqual(self.search(), fresh)
 
-    def test_threads_is_one(self):
+    def test_threads(self):
+        """Helper threads search beside the main one; the pool can change
+        size between searches, and values outside 1 to 256 are refused."""
         e = self.engine
+        for value in ("0", "257", "two"):
+            e.send("setoption name Threads value " + value)
+            self.assertEqual(e.sync(), ["info string Threads takes a number from 1 to 256, not: " + value])
+        for value in ("4", "2", "1", "3"):
+            e.send("setoption name Threads value " + value)
+            self.assertEqual(e.sync(), [])
+            self.search(6)
+        # "go infinite" with helpers ends at "stop" with a legal move, and
+        # pondering ends at "ponderhit" as with one thread.
+        _, move, _ = self.search_infinite_then_stop("position fen " + MIDDLEGAME, 0.5)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go ponder wtime 2000 btime 2000")
+        time.sleep(0.3)
+        e.send("ponderhit")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal("position fen " + MIDDLEGAME, move)
         e.send("setoption name Threads value 1")
         self.assertEqual(e.sync(), [])
-        for value in ("4", "0", "two"):
-            e.send("setoption name Threads value " + value)
-            self.assertEqual(e.sync(), ["info string Threads can only be 1 (one search thread), not: " + value])
-        self.search(4)
 
 
 class SearchOptions(UciCase):

@@ -1,0 +1,173 @@
+// Helper threads of a UCI search (Lazy SMP): while the main thread runs
+// the search of the game, each helper searches the same root over the
+// shared transposition and refutation tables with a state of its own, at
+// depths a little apart from the main thread's, so that the tables fill
+// with results the main search then finds. Helpers read no clock and no
+// input, report nothing and keep no open marks; they stop when the main
+// thread stops, and the move played is the main thread's. The threads are
+// started once and wait between searches.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "hash/hash.h"
+#include "search/search.h"
+
+namespace {
+
+struct helper_thread {
+  int index = 0;                     // 0 for the first helper
+  search_state state;                // what its search writes
+  std::vector<pawn_entry> pawns;     // its own pawn table
+  std::atomic<int64_t> nodes{0};     // its node count as the main thread may read it
+  std::thread thread;
+};
+
+// The pool and the job it is given, under pool_mutex.
+struct helper_pool {
+  std::mutex mutex;
+  std::condition_variable wake;      // a search starts, or the pool shuts down
+  std::condition_variable idle;      // the last helper of a search has stopped
+  std::vector<std::unique_ptr<helper_thread>> threads;
+  int generation = 0;                // searches started, so a helper sees a new one
+  int searching = 0;                 // helpers still searching the current job
+  int active = 0;                    // helpers given the current job
+  bool quitting = false;
+  // The job: the root position and its moves, and the iteration limit.
+  board root{};
+  std::vector<move> root_moves;
+  std::vector<game_mark> game;
+  int max_depth = 2;
+  int counted = 0;                   // helpers whose nodes count in the last search's total (read by the main thread)
+};
+helper_pool pool;
+
+// One helper's search: iterative deepening over its copy of the root moves
+// with the full window, odd helpers one iteration ahead, until the main
+// thread stops it.
+void helper_search(helper_thread *h) {
+  search_state &s = h->state;
+  s = search_state{};
+  s.helper = 1;
+  s.pawns.table = h->pawns.data();
+  s.published_nodes = &h->nodes;
+  board root;
+  std::vector<move> moves;
+  int max_depth;
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    root = pool.root;
+    moves = pool.root_moves;
+    s.game = pool.game;
+    max_depth = pool.max_depth;
+  }
+  s.killers.assign(static_cast<size_t>(max_depth) + 2, killer_entry{});
+  s.path_keys[0] = root.hash_key;
+  for (int depth = 2 + (h->index & 1); depth <= max_depth + 1; depth++) {
+    if (abort_search.load(std::memory_order_relaxed)) break;
+    int alpha = -INFINITE_SCORE;
+    search_root_moves(&s, &root, moves, &alpha, INFINITE_SCORE, depth);
+  }
+  h->nodes.store(s.visited_nodes, std::memory_order_relaxed);
+}
+
+// seen: the searches started before the thread was, none of which is its.
+void helper_main(helper_thread *h, int seen) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    pool.wake.wait(lock, [&] { return pool.quitting || pool.generation != seen; });
+    if (pool.quitting) return;
+    seen = pool.generation;
+    if (h->index >= pool.active) continue;
+    lock.unlock();
+    helper_search(h);
+    lock.lock();
+    if (--pool.searching == 0) pool.idle.notify_all();
+  }
+}
+
+void shut_down_pool() {
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.quitting = true;
+  }
+  abort_search = 1;
+  pool.wake.notify_all();
+  for (auto &h : pool.threads) h->thread.join();
+  pool.threads.clear();
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.quitting = false;
+}
+
+}  // namespace
+
+void set_search_threads(int n) {
+  n = std::clamp(n, 1, MAX_SEARCH_THREADS);
+  if (static_cast<int>(pool.threads.size()) == n - 1) return;
+  static bool registered = false;
+  if (!registered) {
+    // Threads still waiting when the program ends are joined first.
+    std::atexit(shut_down_pool);
+    registered = true;
+  }
+  const int stop_flag = abort_search.load();
+  shut_down_pool();
+  abort_search = stop_flag;
+  for (int i = 0; i < n - 1; i++) {
+    auto h = std::make_unique<helper_thread>();
+    h->index = i;
+    h->pawns.assign(PAWN_TABLE_SIZE, pawn_entry{});
+    pool.threads.push_back(std::move(h));
+  }
+  int generation;
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    generation = pool.generation;
+  }
+  for (auto &h : pool.threads) h->thread = std::thread(helper_main, h.get(), generation);
+}
+
+int search_threads() { return static_cast<int>(pool.threads.size()) + 1; }
+
+void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
+                         int helpers) {
+  helpers = std::clamp(helpers, 0, static_cast<int>(pool.threads.size()));
+  pool.counted = helpers;
+  if (helpers == 0) return;
+  for (auto &h : pool.threads) h->nodes.store(0, std::memory_order_relaxed);
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.root = *root;
+    pool.root_moves = root_moves;
+    pool.game = game_positions();
+    pool.max_depth = max_depth;
+    // The main thread finds repetitions as the helpers do.
+    main->game = pool.game;
+    main->path_keys[0] = root->hash_key;
+    pool.active = helpers;
+    pool.searching = helpers;
+    pool.generation++;
+    share_tables(1);
+  }
+  pool.wake.notify_all();
+}
+
+void stop_helper_search() {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  if (pool.active == 0) return;
+  abort_search = 1;
+  pool.idle.wait(lock, [] { return pool.searching == 0; });
+  pool.active = 0;
+  share_tables(0);
+}
+
+int64_t searched_nodes() {
+  int64_t nodes = main_search.visited_nodes;
+  for (int i = 0; i < pool.counted; i++) nodes += pool.threads[static_cast<size_t>(i)]->nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
