@@ -20,11 +20,14 @@ namespace {
 struct report_state {
   // When it began, for the times of its lines.
   int search_started = 0;
-  // Its last completed iteration: the depth (0 before the first), the root
-  // moves with their values and the moves that lead its lines, line 1
-  // first.
+  // Its last completed iteration: the depth (0 before the first), the
+  // deepest ply it reached, the root moves with their values and their
+  // lines (the same order), and the moves that lead its reported lines,
+  // line 1 first.
   int reported_depth = 0;
+  int reported_seldepth = 0;
   std::vector<move> reported_values;
+  std::vector<pv_line> reported_root_lines;
   std::vector<move> reported_lines;
   // The first move of the last line 1 (or the one line) that went out, and
   // the second (the reply expected), empty when the line has none.
@@ -53,11 +56,32 @@ int mate_in_moves(const board *root, int depth, int value, const move *pv, int l
   return value > 0 ? moves : -moves;
 }
 
-// One "info" line with a principal variation led by first, of the given
-// value; line is its number among several (MultiPV), 0 for the one line.
+bool same_move(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
+}
+
+// The line the last completed iteration found for the root move m, written
+// to line; m alone when it has none. Returns its length.
+int line_of(const move &m, move *line) {
+  line[0] = m;
+  for (size_t i = 0; i < report.reported_values.size() && i < report.reported_root_lines.size(); i++) {
+    const pv_line &found = report.reported_root_lines[i];
+    if (!same_move(report.reported_values[i], m) || found.length == 0 || !same_move(move_of(found.moves[0]), m))
+      continue;
+    for (int k = 1; k < found.length; k++) line[k] = move_of(found.moves[k]);
+    return found.length;
+  }
+  return 1;
+}
+
+// One "info" line with the principal variation of the root move first, of
+// the given value; line is its number among several (MultiPV), 0 for the
+// one line.
 void print_pv_line(const board *root, int depth, int value, const move &first, int line_number) {
+  move found[MAX_PLY];
+  const int found_length = line_of(first, found);
   move pv[MAX_PV_LENGTH];
-  int length = principal_variation(root, first, pv, MAX_PV_LENGTH);
+  int length = principal_variation(root, found, found_length, pv, MAX_PV_LENGTH);
   if (length == 0) {
     pv[0] = first;
     length = 1;
@@ -75,8 +99,8 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
   int used = line_number > 0 ? std::snprintf(line, sizeof line, "info multipv %d ", line_number)
                              : std::snprintf(line, sizeof line, "info ");
   used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used),
-                        "depth %d score %s time %lld nodes %lld nps %lld hashfull %d pv", depth, score, elapsed,
-                        nodes, nps, hashfull());
+                        "depth %d seldepth %d score %s time %lld nodes %lld nps %lld hashfull %d pv", depth,
+                        std::max(report.reported_seldepth, length), score, elapsed, nodes, nps, hashfull());
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
@@ -95,9 +119,12 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
 // The lines of a completed iteration: with one line, the first root move
 // with the best value leads it; with MultiPV N, the N best root moves, best
 // first (moves of equal value in list order), one numbered line each.
-void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
+void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves,
+                      const std::vector<pv_line> &root_lines, int seldepth) {
   report.reported_depth = depth;
+  report.reported_seldepth = seldepth;
   report.reported_values = root_moves;
+  report.reported_root_lines = root_lines;
   if (uci_option(OPTION_MULTIPV) <= 1) {
     size_t first = 0;
     while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
@@ -123,10 +150,6 @@ void report_root_move(const board *root, const move &m, int number) {
   char text[8];
   move2str(root->color_to_move, m, text);
   std::printf("info currmove %s currmovenumber %d\n", text, number);
-}
-
-bool same_move(const move &a, const move &b) {
-  return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
 }
 
 }  // namespace

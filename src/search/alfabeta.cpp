@@ -5,6 +5,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "hash/hash.h"
@@ -52,6 +53,23 @@ struct ply_step {
   ply_step(const ply_step &) = delete;
   ply_step &operator=(const ply_step &) = delete;
 };
+
+// The line of the node at the current ply: m, then the line of the child
+// it leads to, unless that child was a quiescence node (which keeps none).
+// A line at ply p holds at most MAX_PLY - p moves.
+// Out of line, so that the move loop of alphabeta stays small.
+[[gnu::noinline]] void keep_line(search_state *s, const move &m, bool child_has_line) {
+  const int p = s->ply;
+  if (p >= MAX_PLY) return;
+  pv_line &line = s->lines[p];
+  line.moves[0] = line_move_of(m);
+  int rest = 0;
+  if (child_has_line && p + 1 < MAX_PLY) {
+    rest = s->lines[p + 1].length;
+    std::memcpy(&line.moves[1], s->lines[p + 1].moves, sizeof(line_move) * static_cast<size_t>(rest));
+  }
+  line.length = rest + 1;
+}
 
 // Closes the node's transposition entry; while the search is being stopped
 // the entry keeps nothing usable. While helper threads search, no thread
@@ -133,6 +151,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
               int iteration_depth, int null_allowed) {
   const ply_step step(s);
   if (hashing.shared && s->ply < MAX_PLY) s->path_keys[static_cast<size_t>(s->ply)] = b->hash_key;
+  if (s->ply < MAX_PLY) s->lines[s->ply].length = 0;
   int best = node_type == MAX_NODE ? -INFINITE_SCORE : INFINITE_SCORE;
   const int orig_alpha = alpha;
   const int orig_beta = beta;
@@ -269,6 +288,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
         best = v;
         best_move = current;
         has_move = 1;
+        if (v > alpha && v < beta) keep_line(s, current, next != 0);
       }
       if (best > alpha) alpha = best;
       if (best < beta) continue;
@@ -278,6 +298,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
         best = v;
         best_move = current;
         has_move = 1;
+        if (v > alpha && v < beta) keep_line(s, current, next != 0);
       }
       if (best < beta) beta = best;
       if (best > alpha) continue;

@@ -190,6 +190,7 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
   if (lines < 1) lines = 1;
   if (lines > MAX_LINES) lines = MAX_LINES;
   std::vector<int> searched(moves.size(), 0);
+  if (s->root_lines.size() != moves.size()) s->root_lines.resize(moves.size());
   // The highest values of the pass so far, highest first: once there are
   // lines of them, the lowest is the value a move must reach to be shown.
   std::array<int, MAX_LINES> top{};
@@ -212,6 +213,14 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(s, &child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
     moves[i].value = v;
+    // The move's line: with a value inside the window, the line below it.
+    pv_line &line = s->root_lines[i];
+    line.moves[0] = line_move_of(moves[i]);
+    line.length = 1;
+    if (v != ILLEGAL_SCORE && v > *alpha && v < beta) {
+      line.length += s->lines[1].length;
+      std::copy_n(s->lines[1].moves, s->lines[1].length, line.moves + 1);
+    }
     if (v != ILLEGAL_SCORE) {
       if (v > pass.best) pass.best = v;
       // Keep v among the highest values.
@@ -252,6 +261,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   start_helper_search(s, b, root_list, max_depth, limits.threads - 1);
   aspiration w;
   int depth = 2;
+  int seldepth = 0;  // the deepest ply of the iteration's passes
 
   for (;;) {
     // Several lines need exact values below the best one: their passes run
@@ -259,6 +269,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
     if (lines > 1) w = aspiration{.state = ASPIRATION_FULL_WINDOW, .research_count = w.research_count};
     // Step 2: one pass over the root moves.
     const root_pass_result pass = search_root_moves(s, b, working, &w.alpha, w.beta, depth, lines);
+    seldepth = std::max(seldepth, s->seldepth);
     if (abort_search) {
       // Step 3: an aborted pass counts as a re-search.
       level_restarted(&s->progress);
@@ -270,7 +281,9 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
       // Step 5: the iteration is complete; its values reach the root list.
       level_completed();
       clear_researches(&s->progress);
-      if (search_report().iteration_complete != nullptr) search_report().iteration_complete(b, depth, pass.best, working);
+      if (search_report().iteration_complete != nullptr)
+        search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth);
+      seldepth = 0;
       root_list = working;
       if (search_ends(s, b, depth, pass, max_depth, limits.searchmoves.empty())) break;
       depth++;

@@ -1,9 +1,10 @@
-// The principal variation of a completed iteration, read back from the
-// transposition table: the best root move, then the stored move of each
-// position that follows. The table may hold a move of another position with
-// the same slot, or lead round in a circle, so every move is checked for
-// legality and the line ends where a position would come back, of the line
-// or of the game.
+// The principal variation of a root move as shown: the line the search
+// collected for it, then, where that line stops short (at a value taken from
+// the tables), the stored move of each position that follows. The table may
+// hold a move of another position with the same slot, or lead round in a
+// circle, so every move is checked for legality, the line ends where a
+// position would come back, of the line or of the game, and it ends where
+// the fifty-move rule has ended the game.
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
@@ -24,8 +25,8 @@ static bool complete_move(const board *b, move *m) {
   return false;
 }
 
-int principal_variation(const board *root, const move &first, move *pv, int max) {
-  if (max <= 0 || !legal_move(first, root)) return 0;
+int principal_variation(const board *root, const move *line, int length, move *pv, int max) {
+  if (max <= 0 || length <= 0 || !legal_move(line[0], root)) return 0;
   // The keys of the line's positions, root first, to see a repetition.
   constexpr int MAX_LINE = 128;
   uint64_t keys[MAX_LINE + 1];
@@ -34,21 +35,24 @@ int principal_variation(const board *root, const move &first, move *pv, int max)
   board position = *root;
   board next;
   keys[0] = position.hash_key;
-  move m = first;
-  int length = 0;
+  move m = line[0];
+  int shown = 0;
   for (;;) {
     makemove(&position, &next, m, 0);
-    for (int i = 0; i <= length; i++)
-      if (keys[i] == next.hash_key) return length;
-    pv[length++] = m;
-    keys[length] = next.hash_key;
+    for (int i = 0; i <= shown; i++)
+      if (keys[i] == next.hash_key) return shown;
+    pv[shown++] = m;
+    keys[shown] = next.hash_key;
     position = next;
     // A position the game has had already: the line goes round from here.
-    if (length >= max || get_repetitions(&position) > 0) return length;
-    move stored{};
-    if (!transposition_move(&position, &stored) || !complete_move(&position, &stored) ||
-        !legal_move(stored, &position))
-      return length;
-    m = stored;
+    // After the fifty-move rule has ended the game, nothing follows.
+    if (shown >= max || get_repetitions(&position) > 0 || position.moves_left_to_draw <= 0) return shown;
+    move following{};
+    if (shown < length)
+      following = line[shown];
+    else if (!transposition_move(&position, &following) || !complete_move(&position, &following))
+      return shown;
+    if (!legal_move(following, &position)) return shown;
+    m = following;
   }
 }

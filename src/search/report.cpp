@@ -18,7 +18,8 @@ void print_time_budget(int ms) { std::printf("time_per_move = %d\n", ms); }
 
 // "depth = D", then with posting on "D best 0 0 " and every root move with
 // the best value, in list order, each followed by a space.
-void print_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves) {
+void print_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves,
+                     const std::vector<pv_line> &, int) {
   std::printf("depth = %d\n", depth);
   if (!post) return;
   std::printf("%d %d 0 0 ", depth, best);

@@ -17,8 +17,26 @@ constexpr int ILLEGAL_SCORE = 500000;
 constexpr int MAX_NODE = 1;
 constexpr int MIN_NODE = 2;
 
-// The deepest ply whose position a search thread keeps on its path.
+// The deepest ply whose position a search thread keeps on its path, and
+// whose line it keeps (nodes below it keep none, so a line is at most this
+// long).
 constexpr int MAX_PLY = 128;
+// A move of a kept line in four bytes, so that copying lines costs little:
+// the numbers of its two squares, the piece and the type.
+struct line_move {
+  uint8_t from, to, piece, type;
+};
+inline line_move line_move_of(const move &m) {
+  return line_move{static_cast<uint8_t>(__builtin_ctzll(m.from_square)),
+                   static_cast<uint8_t>(__builtin_ctzll(m.to_square)), static_cast<uint8_t>(m.piece),
+                   static_cast<uint8_t>(m.type)};
+}
+inline move move_of(const line_move &m) { return move{square[m.from], square[m.to], m.piece, m.type, 0}; }
+// A line of moves from a node on, the node's own move first.
+struct pv_line {
+  int length = 0;
+  line_move moves[MAX_PLY];
+};
 
 // What one search thread writes as it searches, in one record: passed to
 // the root pass, alphabeta and quiescence, and read by the clock (root
@@ -49,7 +67,7 @@ struct alignas(64) search_state {
   // Where the search is: the ply of the node being searched (0 at the root,
   // 1 at the root moves' positions) and the deepest ply of the iteration.
   int ply = 0;
-  int seldepth = 0;
+  int seldepth = 0;  // the deepest quiescence ply reached since the last root pass began
   // A helper thread of a UCI search: it reads no clock and no input,
   // reports nothing and shows its node count to the main thread. While
   // helpers search no thread keeps open marks: each finds repetitions from
@@ -58,7 +76,16 @@ struct alignas(64) search_state {
   int helper = 0;
   std::array<uint64_t, MAX_PLY> path_keys{};
   std::vector<game_mark> game;
-  std::atomic<int64_t> *published_nodes = nullptr;  // the deepest quiescence ply reached since the last root pass began
+  std::atomic<int64_t> *published_nodes = nullptr;
+  // The principal variation as the search finds it: lines[p] is the line of
+  // the alpha-beta node at ply p, emptied when the node is entered and set
+  // to the move and its child's line whenever a move becomes the node's best
+  // inside its window. A quiescence child adds nothing, a value from the
+  // tables ends the line there.
+  pv_line lines[MAX_PLY];
+  // The line of each root move of the last pass, in the order of the root
+  // list; a move whose value was only a bound has itself alone.
+  std::vector<pv_line> root_lines;
 };
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
@@ -130,9 +157,12 @@ struct search_reporter {
   // The start of iterative deepening: the budget of the move, when the
   // clocks give one (CLOCK_NORMAL).
   void (*time_budget)(int ms) = nullptr;
-  // A completed iteration: the root position, the depth, the best value and
-  // the root moves with the iteration's values, in list order.
-  void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves) = nullptr;
+  // A completed iteration: the root position, the depth, the best value,
+  // the root moves with the iteration's values, in list order, the line of
+  // each (the same order; only a value inside the window has more than its
+  // move), and the deepest ply the iteration reached.
+  void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves,
+                             const std::vector<pv_line> &lines, int seldepth) = nullptr;
   // A root move is about to be searched: the root position, the move
   // (pseudo-legal) and the number it has in the pass if it is legal (the
   // legal moves searched before it, plus 1).
@@ -195,11 +225,13 @@ enum aspiration_state : int {
   ASPIRATION_BETA_OPEN = 6,    // beta opened to INFINITE_SCORE
   ASPIRATION_BOTH_WAYS = 7,    // after failing both ways: the iteration's first window and the current one
 };
-// The principal variation after an iteration: first, then the moves the
-// transposition table holds for the positions that follow, as long as each
-// is legal there and no position of the line repeats. Writes at most max
-// moves to pv and returns their number (0 when first is not legal).
-int principal_variation(const board *root, const move &first, move *pv, int max);
+// The principal variation of a root move after an iteration: the length
+// moves of line (the root move first, as the search collected them), then
+// the moves the transposition table holds for the positions that follow, as
+// long as each is legal there, no position of the line or the game comes
+// back and the fifty-move rule has not ended the game. Writes at most max
+// moves to pv and returns their number (0 when line[0] is not legal).
+int principal_variation(const board *root, const move *line, int length, move *pv, int max);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
 // preanalysis fills the root list with the moves of *b; postanalysis picks

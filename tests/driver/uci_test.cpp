@@ -167,14 +167,16 @@ TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
     const std::string &line = replies[static_cast<size_t>(depth - 2)];
     SCOPED_TRACE(line);
     std::istringstream in(line);
-    std::string info, depth_word, score_word, kind, time_word, nodes_word, nps_word, hashfull_word, pv_word, first;
-    int d = 0, value = 0, full = -1;
+    std::string info, depth_word, seldepth_word, score_word, kind, time_word, nodes_word, nps_word, hashfull_word,
+        pv_word, first;
+    int d = 0, seldepth = 0, value = 0, full = -1;
     long long t = -1, nodes = -1, nps = -1;
-    in >> info >> depth_word >> d >> score_word >> kind >> value >> time_word >> t >> nodes_word >> nodes >>
-        nps_word >> nps >> hashfull_word >> full >> pv_word >> first;
+    in >> info >> depth_word >> d >> seldepth_word >> seldepth >> score_word >> kind >> value >> time_word >> t >>
+        nodes_word >> nodes >> nps_word >> nps >> hashfull_word >> full >> pv_word >> first;
     EXPECT_EQ(info, "info");
     EXPECT_EQ(depth_word, "depth");
     EXPECT_EQ(d, depth);
+    EXPECT_EQ(seldepth_word, "seldepth");
     EXPECT_EQ(score_word, "score");
     EXPECT_EQ(kind, "cp");
     EXPECT_EQ(time_word, "time");
@@ -187,6 +189,12 @@ TEST(UciGo, RepliesAreInfoLinesThenOneBestMove) {
     EXPECT_LE(full, 1000);
     EXPECT_EQ(pv_word, "pv");
     EXPECT_EQ(first.size(), 4u);
+    // The line is whole to the depth here, and the deepest ply reached is
+    // at least its length.
+    int length = 1;
+    for (std::string word; in >> word;) length++;
+    EXPECT_GE(length, depth);
+    EXPECT_GE(seldepth, length);
   }
   EXPECT_EQ(replies[3].rfind("bestmove ", 0), 0u);
 }

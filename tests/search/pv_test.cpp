@@ -1,12 +1,19 @@
-// The principal variation read back from the transposition table: the line
-// follows the stored moves while they are legal, and ends before a position
-// of the line or of the game comes back.
+// The principal variation: the line the search collects for each root move,
+// whole and legal, and the line shown, which goes on from the
+// transposition table where the collected one stops: it follows the stored
+// moves while they are legal, ends before a position of the line or of the
+// game comes back, and ends where the fifty-move rule ends the game.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "search/search_helpers.h"
 
 namespace {
+
+bool same_move(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
+}
 
 class PrincipalVariation : public SearchTest {
  protected:
@@ -36,9 +43,13 @@ class PrincipalVariation : public SearchTest {
 
   static std::string line_text(const board &root, const char *first, int max = 64) {
     board b = root;
-    const move m = find_move(&b, first);
+    return text_of(root, {find_move(&b, first)}, max);
+  }
+
+  // The line shown for a collected line.
+  static std::string text_of(const board &root, const std::vector<move> &collected, int max = 64) {
     move pv[64];
-    const int n = principal_variation(&root, m, pv, max);
+    const int n = principal_variation(&root, collected.data(), static_cast<int>(collected.size()), pv, max);
     std::string text;
     int color = root.color_to_move;
     char buffer[8];
@@ -101,7 +112,242 @@ TEST_F(PrincipalVariation, NothingForAnIllegalFirstMove) {
   board root = position("4k3/8/8/8/8/8/7r/R3K3 w - - 0 1");
   board b = root;
   move pv[8];
-  EXPECT_EQ(principal_variation(&root, find_move(&b, "e1f2"), pv, 8), 0);
+  const move king_move = find_move(&b, "e1f2");
+  EXPECT_EQ(principal_variation(&root, &king_move, 1, pv, 8), 0);
 }
 
 }  // namespace
+
+// The lines the search collects as it goes, each root move's with it.
+namespace {
+
+// What the reporter hands over for each completed iteration.
+struct iteration_lines {
+  int depth;
+  int best;
+  std::vector<move> values;
+  std::vector<pv_line> lines;
+  int seldepth;
+};
+std::vector<iteration_lines> iterations_seen;
+
+void keep_iteration(const board *, int depth, int best, const std::vector<move> &values,
+                    const std::vector<pv_line> &lines, int seldepth) {
+  iterations_seen.push_back({depth, best, values, lines, seldepth});
+}
+
+const search_reporter line_reporter{.iteration_complete = keep_iteration};
+
+// Real-game middlegames (Lichess puzzles 00S6j, 00Tdk, 00V4d of
+// tests/data/lichess_positions.csv).
+const char *const middlegames[] = {
+    "3rr1k1/pp1q1pp1/1n1P1b1p/1Np5/8/1Q3N1P/PP3PP1/3R1RK1 b - - 2 20",
+    "r6r/4kppp/2pNpnq1/p1P1n3/8/B3P3/PP2QPPP/3R1RK1 w - - 7 20",
+    "b2r2k1/p2rqpp1/n2Npb1p/2Q1N3/1P6/P5P1/3RPPBP/3R2K1 w - - 3 23",
+};
+
+class CollectedLine : public SearchTest {
+ protected:
+  // Iterative deepening of fen to depth with MultiPV lines, the hash
+  // tables on or off; the completed iterations as reported.
+  std::vector<iteration_lines> search_lines(const char *fen, int depth, int lines, bool hashing) {
+    iterations_seen.clear();
+    root = position(fen);
+    const search_reporter *before = set_search_reporter(&line_reporter);
+    std::vector<move> root_list;
+    preanalysis(&st, &root, root_list);
+    if (!hashing) turn_off_hash();
+    start_own_clock();
+    iterative_deepening_aspiration_search(&st, &root, root_list, search_limits{.depth = depth, .lines = lines});
+    stop_own_clock();
+    turn_on_hash();
+    set_search_reporter(before);
+    return iterations_seen;
+  }
+
+  // Plays line from the root as the search did (each node's remaining depth
+  // as the capture credit, one more below a node in check) and returns the
+  // value the search must have found at its end: the quiescence value in
+  // the full window where the line reached quiescence, with the end
+  // position in *end and its remaining depth in *remaining. Fails on a move
+  // that is not legal where it is played.
+  int replay(const pv_line &line, int depth, board *end, int *remaining) {
+    board p = root;
+    int d = depth;
+    int node_type = MAX_NODE;
+    for (int k = 0; k < line.length; k++) {
+      const move m = move_of(line.moves[k]);
+      EXPECT_TRUE(legal_move(m, &p)) << "move " << k + 1 << " " << move_text(p, m);
+      if (!legal_move(m, &p)) break;
+      // A line stops at a quiescence node: nothing follows remaining depth 0.
+      EXPECT_GT(d, 0) << "move " << k + 1 << " below the horizon";
+      const int next = k == 0 ? d - 1 : d - 1 + in_check(&p);
+      board child;
+      makemove(&p, &child, m, d);
+      p = child;
+      d = next;
+      node_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
+    }
+    *end = p;
+    *remaining = d;
+    return d == 0 ? quiescence(&st, &p, root.color_to_move, node_type, -INFINITE_SCORE, INFINITE_SCORE) : 0;
+  }
+
+  // The line ends where the search ended: in quiescence, with the value of
+  // the root move, or at a position where the game is over.
+  void expect_whole(const pv_line &line, int depth, int value) {
+    board end;
+    int remaining = 0;
+    const int reached = replay(line, depth, &end, &remaining);
+    if (remaining == 0)
+      EXPECT_EQ(reached, value);
+    else
+      EXPECT_TRUE(!has_legal_move(&end) || end.moves_left_to_draw <= 0) << "ends at remaining depth " << remaining;
+  }
+
+  board root{};
+};
+
+// The moves of v with the best values, best first, in list order among equals.
+std::vector<size_t> ranked(const std::vector<move> &v) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < v.size(); i++)
+    if (v[i].value != ILLEGAL_SCORE) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&v](size_t a, size_t b) { return v[a].value > v[b].value; });
+  return order;
+}
+
+}  // namespace
+
+// Without the tables nothing cuts a line short: every iteration's line is
+// whole down to the quiescence node whose value it is.
+TEST_F(CollectedLine, IsWholeAndLeadsToTheValueOfEachIteration) {
+  for (const char *fen : middlegames) {
+    SCOPED_TRACE(fen);
+    const std::vector<iteration_lines> seen = search_lines(fen, 5, 1, false);
+    ASSERT_EQ(seen.size(), 4u);
+    for (const iteration_lines &it : seen) {
+      SCOPED_TRACE(it.depth);
+      const size_t first = ranked(it.values)[0];
+      ASSERT_EQ(it.values[first].value, it.best);
+      const pv_line &line = it.lines[first];
+      ASSERT_GE(line.length, 1);
+      EXPECT_TRUE(same_move(move_of(line.moves[0]), it.values[first]));
+      EXPECT_GE(line.length, it.depth);
+      EXPECT_GE(it.seldepth, line.length);
+      expect_whole(line, it.depth, it.best);
+    }
+  }
+}
+
+// MultiPV: each of the best three moves has its own whole line, of its value.
+TEST_F(CollectedLine, EveryLineOfAMultiPvSearchIsWhole) {
+  for (const char *fen : middlegames) {
+    SCOPED_TRACE(fen);
+    const std::vector<iteration_lines> seen = search_lines(fen, 4, 3, false);
+    ASSERT_FALSE(seen.empty());
+    const iteration_lines &last = seen.back();
+    const std::vector<size_t> order = ranked(last.values);
+    ASSERT_GE(order.size(), 3u);
+    for (size_t k = 0; k < 3; k++) {
+      SCOPED_TRACE(k + 1);
+      const pv_line &line = last.lines[order[k]];
+      EXPECT_TRUE(same_move(move_of(line.moves[0]), last.values[order[k]]));
+      EXPECT_GE(line.length, last.depth);
+      expect_whole(line, last.depth, last.values[order[k]].value);
+    }
+  }
+}
+
+// With the tables a line may stop at a value taken from them, never at an
+// illegal move; the line shown keeps the collected moves and goes on from
+// the table where they stop. The second search of a position finds its
+// values in the tables from the start.
+TEST_F(CollectedLine, WithTheTablesIsLegalAndShownWhole) {
+  for (const char *fen : middlegames) {
+    SCOPED_TRACE(fen);
+    std::vector<iteration_lines> seen = search_lines(fen, 6, 1, true);
+    ASSERT_EQ(seen.size(), 5u);
+    const std::vector<iteration_lines> again = search_lines(fen, 6, 1, true);
+    ASSERT_EQ(again.size(), 5u);
+    seen.insert(seen.end(), again.begin(), again.end());
+    for (const iteration_lines &it : seen) {
+      SCOPED_TRACE(it.depth);
+      const size_t first = ranked(it.values)[0];
+      const pv_line &line = it.lines[first];
+      board end;
+      int remaining = 0;
+      replay(line, it.depth, &end, &remaining);
+      move collected[MAX_PLY];
+      for (int k = 0; k < line.length; k++) collected[k] = move_of(line.moves[k]);
+      move shown[MAX_PLY];
+      const int n = principal_variation(&root, collected, line.length, shown, MAX_PLY);
+      ASSERT_GE(n, line.length);
+      for (int k = 0; k < line.length; k++) EXPECT_TRUE(same_move(shown[k], collected[k])) << k;
+    }
+  }
+}
+
+// Below the deepest ply with a line the search keeps none and writes
+// nothing past the table, and the bookkeeping changes no value and no
+// node count.
+TEST_F(CollectedLine, NodesBelowTheDeepestKeptPlyKeepNothing) {
+  board b = position(middlegames[1]);
+  std::vector<move> root_list;
+  preanalysis(&st, &b, root_list);
+  // The same search from ply 0 and from two plies above the deepest line.
+  int value[2], lengths[2];
+  int64_t nodes[2];
+  const int start[2] = {0, MAX_PLY - 2};
+  for (int k = 0; k < 2; k++) {
+    reset_search_memory();
+    search_state fresh;
+    fresh.killers.assign(64, killer_entry{});
+    fresh.ply = start[k];
+    value[k] = alphabeta(&fresh, &b, b.color_to_move, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 4, 5, 1);
+    nodes[k] = fresh.visited_nodes;
+    lengths[k] = fresh.lines[start[k] + 1].length;
+    EXPECT_EQ(fresh.ply, start[k]);
+  }
+  EXPECT_EQ(value[1], value[0]);
+  EXPECT_EQ(nodes[1], nodes[0]);
+  EXPECT_GE(lengths[0], 4);
+  EXPECT_EQ(lengths[1], 1);
+}
+
+// The line shown: the collected moves first, then the table's.
+TEST_F(PrincipalVariation, TheCollectedLineComesFirstThenTheTable) {
+  board root = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  // The table holds another reply; the collected one counts.
+  store_line(root, {"f1b5", "g8f6"});
+  board b = root;
+  std::vector<move> line{find_move(&b, "f1b5")};
+  board after;
+  makemove(&b, &after, line[0], 0);
+  line.push_back(find_move(&after, "a7a6"));
+  board after_reply;
+  makemove(&after, &after_reply, line[1], 0);
+  // Where the collected line stops, the stored move follows.
+  store(after_reply, "b5a4");
+  EXPECT_EQ(text_of(root, line), "f1b5 a7a6 b5a4");
+  // A collected move that is not legal ends the line before it.
+  line[1] = find_move(&b, "d2d4");
+  EXPECT_EQ(text_of(root, line), "f1b5");
+}
+
+// The fifty-move rule ends the game: nothing follows the move that ends
+// it, neither collected nor stored.
+TEST_F(PrincipalVariation, EndsWhereTheFiftyMoveRuleEndsTheGame) {
+  // Ninety-nine half-moves without a capture or a pawn move.
+  board root = position("4k3/8/8/8/8/8/4P3/R3K3 w - - 99 80");
+  store_line(root, {"a1a2", "e8d7", "a2a3"});
+  EXPECT_EQ(line_text(root, "a1a2"), "a1a2");
+  board b = root;
+  board after;
+  const move rook = find_move(&b, "a1a2");
+  makemove(&b, &after, rook, 0);
+  EXPECT_EQ(text_of(root, {rook, find_move(&after, "e8d7")}), "a1a2");
+  // A pawn move starts the count again.
+  store_line(root, {"e2e4", "e8d7", "a1a2"});
+  EXPECT_EQ(line_text(root, "e2e4"), "e2e4 e8d7 a1a2");
+}

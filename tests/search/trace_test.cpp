@@ -24,7 +24,8 @@ void trace_window_failed(bool failed_low, int new_state) {
   trace_state = new_state;
 }
 
-void trace_iteration_complete(const board *, int depth, int best, const std::vector<move> &) {
+void trace_iteration_complete(const board *, int depth, int best, const std::vector<move> &,
+                              const std::vector<pv_line> &, int) {
   trace += std::to_string(trace_state) + ">0 d" + std::to_string(depth) + "=" + std::to_string(best) + " ";
   trace_state = ASPIRATION_WINDOW;
 }
