@@ -60,8 +60,9 @@ search_limits book_line_limits(const move &book_move);
 // still pondering.
 bool search_unbounded(const go_limits &g, bool pondering);
 
-// The lines of the search for the GUI: each completed iteration, the root
-// move being searched once a second has passed.
+// The lines of the search for the GUI: each completed iteration, and once a
+// second has passed the root move being searched and about once a second
+// the nodes, speed, time and hashfull.
 extern const search_reporter uci_reporter;
 // A search begins at time started (own_checkpoint_time): nothing of the
 // one before is reported on.

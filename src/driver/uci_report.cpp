@@ -1,7 +1,8 @@
 // The lines of a UCI search: "info ... pv ..." for each completed
-// iteration (several numbered lines with MultiPV), "info currmove" once the
-// search has run a second, the line of the move played where the last
-// iteration named another, and the ponder move of "bestmove".
+// iteration (several numbered lines with MultiPV), "info currmove" and about
+// once a second "info nodes ..." once the search has run a second, the line
+// of the move played where the last iteration named another, and the ponder
+// move of "bestmove".
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -152,6 +153,15 @@ void report_root_move(const board *root, const move &m, int number) {
   std::printf("info currmove %s currmovenumber %d\n", text, number);
 }
 
+// About once a second, beside the root moves: how far the search has come,
+// its helper threads included.
+void report_progress(const search_state &) {
+  const long long elapsed = time_elapsed(report.search_started);
+  const long long nodes = searched_nodes();
+  std::printf("info nodes %lld nps %lld time %lld hashfull %d\n", nodes, nodes * 1000 / (elapsed > 0 ? elapsed : 1),
+              elapsed, hashfull());
+}
+
 }  // namespace
 
 // Before "bestmove": when line 1 of the last completed iteration (or its
@@ -174,9 +184,11 @@ void report_move_played(const board *root, const move &played) {
   print_pv_line(root, report.reported_depth, value, played, uci_option(OPTION_MULTIPV) > 1 ? 1 : 0);
 }
 
-// UCI reports the completed iterations only; the other lines of the search
-// are not part of the protocol.
-const search_reporter uci_reporter = {.iteration_complete = report_iteration, .root_move_started = report_root_move};
+// UCI reports the completed iterations, the root moves and the progress;
+// the other lines of the search are not part of the protocol.
+const search_reporter uci_reporter = {.iteration_complete = report_iteration,
+                                      .root_move_started = report_root_move,
+                                      .search_progress = report_progress};
 
 void start_report(int started) {
   report = report_state{};

@@ -71,6 +71,14 @@ struct ply_step {
   line.length = rest + 1;
 }
 
+// At a clock check: the progress report, when one is due.
+void report_progress(search_state *s) {
+  const uint32_t now = static_cast<uint32_t>(get_checkpoint_time());
+  if (static_cast<int32_t>(now - static_cast<uint32_t>(s->progress_due)) < 0) return;
+  s->progress_due = static_cast<int>(now + PROGRESS_REPORT_MS);
+  search_report().search_progress(*s);
+}
+
 // Closes the node's transposition entry; while the search is being stopped
 // the entry keeps nothing usable. While helper threads search, no thread
 // keeps marks.
@@ -176,6 +184,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       abort_search = 1;
       return 0;
     }
+    if (s->watching_input && search_report().search_progress != nullptr) report_progress(s);
   }
 
   // A node that may try the null move usually does, after its probes: load

@@ -254,6 +254,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   s->killers.assign(static_cast<size_t>(max_depth), killer_entry{});
   abort_search = 0;
   watch_input(s, 1, limits.nodes);
+  s->progress_due = static_cast<int>(static_cast<uint32_t>(get_checkpoint_time()) + PROGRESS_REPORT_MS);
   if (set_time_per_move(b) && search_report().time_budget != nullptr) search_report().time_budget(time_per_move);
   set_nbr_moves(&s->progress, static_cast<int>(root_list.size()));
   clear_researches(&s->progress);

@@ -86,6 +86,9 @@ struct alignas(64) search_state {
   // The line of each root move of the last pass, in the order of the root
   // list; a move whose value was only a bound has itself alone.
   std::vector<pv_line> root_lines;
+  // When the next progress report is due (a timestamp), while iterative
+  // deepening runs.
+  int progress_due = 0;
 };
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
@@ -167,6 +170,9 @@ struct search_reporter {
   // (pseudo-legal) and the number it has in the pass if it is legal (the
   // legal moves searched before it, plus 1).
   void (*root_move_started)(const board *root, const move &m, int number) = nullptr;
+  // While iterative deepening runs, at the first clock check after each
+  // PROGRESS_REPORT_MS: the search's counters so far.
+  void (*search_progress)(const search_state &s) = nullptr;
   // A pass outside its window: the direction and the next aspiration state.
   void (*window_failed)(bool failed_low, int new_state) = nullptr;
   // The clock or the input broke an iteration off.
@@ -179,6 +185,8 @@ struct search_reporter {
   // postanalysis: the move to play, with its value.
   void (*move_chosen)(const move &chosen) = nullptr;
 };
+// The time between two progress reports of a search.
+constexpr int PROGRESS_REPORT_MS = 1000;
 // The lines of the console and the engine protocol: "depth = ", the posting
 // line while post is set, "Failed low ", "Search aborted.", the elapsed
 // time, "Ply = ", the statistics and "Value = ".

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Live UCI sessions with Korvalis: the handshake, commands read while the
 engine thinks (isready, stop, quit), position lists as GUIs send them,
-every clock form of "go", and the options (Hash, Clear Hash, Threads). The time bounds are generous: they catch an
-engine that does not read its input while thinking, not a slow machine.
+every clock form of "go", the options (Hash, Clear Hash, Threads), the
+lines of timed searches with their ponder move, and the progress report. The
+time bounds are generous: they catch an engine that does not read its input
+while thinking, not a slow machine.
 
     uci_transcripts.py --engine build/korvalis --data tests/data [TestName ...]
 """
@@ -25,6 +27,9 @@ DATA = None
 RICH_GAME = ("e2e4 d7d5 e4e5 f7f5 e5f6 b8c6 f6g7 d8d6 g7h8q c8e6 g1f3 e8c8 "
              "f1e2 d5d4 e1g1 d4d3").split()
 MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
+# Real-game middlegames (Lichess puzzles 00S6j and 00V4d, tests/data/lichess_positions.csv).
+REAL_MIDDLEGAMES = ("3rr1k1/pp1q1pp1/1n1P1b1p/1Np5/8/1Q3N1P/PP3PP1/3R1RK1 b - - 2 20",
+                    "b2r2k1/p2rqpp1/n2Npb1p/2Q1N3/1P6/P5P1/3RPPBP/3R2K1 w - - 3 23")
 MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
 # 1. Kb6 Kb8 2. Rh8# (or 1. Kc7 Ka7 2. Ra1#).
 MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
@@ -414,6 +419,28 @@ class Pondering(UciCase):
                 self.assert_legal("position fen " + MIDDLEGAME + " moves " + move + " " + words[3], reply)
 
 
+    def test_timed_searches_show_whole_lines_and_a_ponder_move(self):
+        # A second of search fills the tables many times over; the lines are
+        # those the search found all the same: legal, more than a move or
+        # two long, no shorter than seldepth says, and the reply names the
+        # expected answer.
+        e = self.engine
+        e.send("setoption name Ponder value true")
+        for fen in (MIDDLEGAME,) + REAL_MIDDLEGAMES:
+            with self.subTest(fen=fen):
+                e.send("position fen " + fen)
+                e.send("go movetime 1000")
+                seen, move, _ = e.bestmove(10)
+                lines = [info_fields(l) for l in seen if l.startswith("info depth")]
+                for line in lines:
+                    self.assertGreaterEqual(line["seldepth"], len(line["pv"]), line)
+                    self.assert_legal("position fen " + fen, " ".join(line["pv"]))
+                last = lines[-1]["pv"]
+                self.assertGreaterEqual(len(last), 4, last)
+                words = seen[-1].split()
+                self.assertEqual(words, ["bestmove", move, "ponder", last[1]])
+
+
 class Options(UciCase):
     def search(self, depth=6):
         """(depth, nodes, hashfull) of each iteration of a search of the
@@ -607,6 +634,49 @@ class SearchOptions(UciCase):
         # No mate in 2 here: the search ends after depth 4.
         lines, _, _ = self.search(["position fen " + MIDDLEGAME, "go mate 2"])
         self.assertEqual(max(l["depth"] for l in lines), 4)
+
+    def test_multipv_lines_of_a_timed_search_are_whole(self):
+        lines, _, _ = self.search(["setoption name MultiPV value 3", "position fen " + REAL_MIDDLEGAMES[0],
+                                   "go movetime 1000"])
+        e = self.engine
+        last_depth = max(l["depth"] for l in lines)
+        last = [l for l in lines if l["depth"] == last_depth][:3]
+        self.assertEqual([l["multipv"] for l in last], [1, 2, 3])
+        for line in lines:
+            self.assert_legal("position fen " + REAL_MIDDLEGAMES[0], " ".join(line["pv"]))
+        for line in last:
+            self.assertGreaterEqual(len(line["pv"]), 4, line)
+
+    def test_progress_about_once_a_second(self):
+        # Beside the currmove lines, "info nodes N nps N time T hashfull H"
+        # about once a second, so that a GUI's display moves on between
+        # iterations; none in a search shorter than a second.
+        e = self.engine
+        e.send("position fen " + MIDDLEGAME)
+        sent = e.send("go movetime 3500")
+        progress = []
+        while True:
+            t, line = e.read(10)
+            self.assertIsNotNone(t, "no bestmove")
+            if line.startswith("bestmove"):
+                break
+            if line.startswith("info nodes "):
+                progress.append((t, info_fields(line)))
+        self.assertTrue(2 <= len(progress) <= 4, progress)
+        self.assertEqual([sorted(f) for _, f in progress], [["hashfull", "nodes", "nps", "time"]] * len(progress))
+        self.assertGreaterEqual(progress[0][0] - sent, 0.9)
+        for (t0, a), (t1, b) in zip(progress, progress[1:]):
+            self.assertTrue(0.5 <= t1 - t0 <= 2.0, (t0, t1))
+            self.assertGreater(b["nodes"], a["nodes"])
+            self.assertGreater(b["time"], a["time"])
+        for _, f in progress:
+            self.assertGreaterEqual(f["time"], 900)
+            self.assertGreater(f["nps"], 0)
+            self.assertTrue(0 <= f["hashfull"] <= 1000, f)
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go movetime 500")
+        seen, _, _ = e.bestmove(10)
+        self.assertEqual([l for l in seen if l.startswith("info nodes ")], [])
 
     def test_currmove_once_the_search_has_run_a_second(self):
         e = self.engine
