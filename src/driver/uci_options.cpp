@@ -39,7 +39,7 @@ constexpr uci_option_entry OPTIONS[OPTION_COUNT] = {
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, clear_hash},
     // Search threads: the main one and helpers beside it.
     {"Threads", OPTION_SPIN, 1, 1, MAX_SEARCH_THREADS, nullptr, set_threads},
-    {"MultiPV", OPTION_SPIN, 1, 1, MAX_LINES, nullptr, nullptr},
+    {"MultiPV", OPTION_SPIN, 1, 1, MAX_MULTIPV_LINES, nullptr, nullptr},
     {"Ponder", OPTION_CHECK, 0, 0, 0, nullptr, nullptr},
     // Milliseconds taken off the engine's clock.
     {"Move Overhead", OPTION_SPIN, 10, 0, 5000, nullptr, nullptr},

@@ -188,12 +188,12 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
                                    int lines) {
   const int n = static_cast<int>(moves.size());
   if (lines < 1) lines = 1;
-  if (lines > MAX_LINES) lines = MAX_LINES;
+  if (lines > MAX_MULTIPV_LINES) lines = MAX_MULTIPV_LINES;
   std::vector<int> searched(moves.size(), 0);
   if (s->root_lines.size() != moves.size()) s->root_lines.resize(moves.size());
   // The highest values of the pass so far, highest first: once there are
   // lines of them, the lowest is the value a move must reach to be shown.
-  std::array<int, MAX_LINES> top{};
+  std::array<int, MAX_MULTIPV_LINES> top{};
   int kept = 0;
   root_pass_started(&s->progress);
   s->ply = 0;
@@ -245,7 +245,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   // The killer records must cover the remaining depths of the first
   // iteration (0 and 1).
   const int max_depth = iteration_limit(limits);
-  const int lines = limits.lines < 1 ? 1 : (limits.lines > MAX_LINES ? MAX_LINES : limits.lines);
+  const int lines = limits.lines < 1 ? 1 : (limits.lines > MAX_MULTIPV_LINES ? MAX_MULTIPV_LINES : limits.lines);
   prepare_tables(b, max_depth);
 
   // Step 1: the working list, the killers, the input, the clock and the

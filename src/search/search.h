@@ -210,7 +210,7 @@ struct root_pass_result {
   int legal;  // the number of legal moves searched
 };
 // The most principal variations a search reports (UCI MultiPV).
-constexpr int MAX_LINES = 64;
+constexpr int MAX_MULTIPV_LINES = 64;
 // One pass over the root moves at depth in the window (*alpha, beta): every
 // move's value (ILLEGAL_SCORE for an illegal one) is written into moves, in
 // the order of the root selector, until all are searched or one reaches

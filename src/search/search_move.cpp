@@ -1,7 +1,9 @@
-// The work before and after each search: preanalysis resets the per-search
-// counters, prepares the evaluation and builds the root moves; postanalysis
-// prints the statistics and picks the move, breaking ties between equally
-// valued moves by a short re-search and then at random.
+// One whole search of a move, search_move, and the work before and after
+// its iterative deepening: preanalysis resets the per-search counters,
+// prepares the evaluation and builds the root moves (restrict_root_moves
+// keeps those the interface names); postanalysis prints the statistics and
+// picks the move, breaking ties between equally valued moves by a short
+// re-search and then at random.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
