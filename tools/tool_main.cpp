@@ -1,10 +1,10 @@
 // korvalis-tool: developer commands (perft, eval, bench, epdcheck, makebook,
 // puzzles, suite, suitemerge).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
+#include "log/log.h"
 #include "hash/hash.h"
 #include "search/search.h"
 #include "tool.h"
@@ -51,22 +51,4 @@ static int run_tool(int argc, char **argv) {
   return 2;
 }
 
-// A command's output must have reached standard output: a write that failed
-// (a full disk, a closed pipe) turns success into status 1, with one message
-// on standard error.
-static int close_standard_output(int status) {
-  bool failed = std::ferror(stdout) != 0;
-  int error = 0;
-  if (std::fclose(stdout) != 0) {
-    failed = true;
-    error = errno;
-  }
-  if (!failed) return status;
-  if (error != 0)
-    std::fprintf(stderr, "korvalis-tool: cannot write standard output (%s)\n", std::strerror(error));
-  else
-    std::fprintf(stderr, "korvalis-tool: cannot write standard output\n");
-  return status == 0 ? 1 : status;
-}
-
-int main(int argc, char **argv) { return close_standard_output(run_tool(argc, argv)); }
+int main(int argc, char **argv) { return close_standard_output("korvalis-tool", run_tool(argc, argv)); }

@@ -1,12 +1,12 @@
 // Korvalis: a chess engine for the console and for chess interfaces that
 // speak the xboard protocol (version 2, after the console line "xboard") or
 // UCI (after the console line "uci").
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
 #include "driver/driver.h"
+#include "log/log.h"
 #include "hash/hash.h"
 #include "notation/book.h"
 #include "search/search.h"
@@ -73,26 +73,8 @@ static int run_command_line(int argc, char **argv) {
   return 2;
 }
 
-// What the command line printed must have reached standard output: a write
-// that failed (a full disk, a closed pipe) turns success into status 1, with
-// one message on standard error.
-static int close_standard_output(int status) {
-  bool failed = std::ferror(stdout) != 0;
-  int error = 0;
-  if (std::fclose(stdout) != 0) {
-    failed = true;
-    error = errno;
-  }
-  if (!failed) return status;
-  if (error != 0)
-    std::fprintf(stderr, "korvalis: cannot write standard output (%s)\n", std::strerror(error));
-  else
-    std::fprintf(stderr, "korvalis: cannot write standard output\n");
-  return status == 0 ? 1 : status;
-}
-
 int main(int argc, char **argv) {
-  if (argc > 1) return close_standard_output(run_command_line(argc, argv));
+  if (argc > 1) return close_standard_output("korvalis", run_command_line(argc, argv));
 
   // Step 1: every character in and out goes through at once, so an
   // interface on a pipe sees each reply as soon as it is written.

@@ -91,3 +91,18 @@ std::string shown_text(const std::string &text) {
 void infolog(const char *text) { append_log("log.info", "%s\n", text); }
 
 void testsuitelog(const char *text) { append_log("log.testsuite", "%s", text); }
+
+int close_standard_output(const char *program, int status) {
+  bool failed = std::ferror(stdout) != 0;
+  int error = 0;
+  if (std::fclose(stdout) != 0) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return status;
+  if (error != 0)
+    std::fprintf(stderr, "%s: cannot write standard output (%s)\n", program, std::strerror(error));
+  else
+    std::fprintf(stderr, "%s: cannot write standard output\n", program);
+  return status == 0 ? 1 : status;
+}

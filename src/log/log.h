@@ -41,3 +41,9 @@ int open_log_file(const char *name);
 // taken back whole when it cannot all be written. false, with the system's
 // error text in *error, when nothing was appended.
 bool append_log_whole(const char *name, const std::string &text, std::string *error);
+
+// What a command printed must have reached standard output: closes it and
+// returns status, or, when a write failed (a full disk, a closed pipe),
+// says so on standard error as "PROGRAM: cannot write standard output"
+// and turns success into status 1.
+int close_standard_output(const char *program, int status);
