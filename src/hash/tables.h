@@ -74,13 +74,18 @@ class entry_store {
       last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
     }
     entry_word *c = entry_words(&copy_);
-    c[0] = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
-    c[1] = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
-    c[2] = last;
+    c[0] = first_ = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+    c[1] = second_ = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
+    c[2] = third_ = last;
   }
   ~entry_store() {
     entry_word *w = entry_words(slot_);
     const entry_word *c = entry_words(&copy_);
+    // Nothing changed: the lock goes, the entry and its version stay.
+    if (c[0] == first_ && c[1] == second_ && c[2] == third_) {
+      __atomic_store_n(&w[2], c[2] & ~ENTRY_LOCK_BIT, __ATOMIC_RELEASE);
+      return;
+    }
     __atomic_store_n(&w[0], c[0], __ATOMIC_RELEASE);
     __atomic_store_n(&w[1], c[1], __ATOMIC_RELEASE);
     __atomic_store_n(&w[2], (c[2] & ~ENTRY_LOCK_BIT) + ENTRY_VERSION_ONE, __ATOMIC_RELEASE);
@@ -92,6 +97,7 @@ class entry_store {
  private:
   hash_entry *slot_;
   hash_entry copy_{};
+  uint64_t first_ = 0, second_ = 0, third_ = 0;  // the words as the store found them (unlocked)
 };
 
 // Calls visit(first) with the first entry's index of every block that has

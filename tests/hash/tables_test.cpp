@@ -619,3 +619,54 @@ TEST_F(HashTables, AbortedSearchKeepsNothingUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables shared with helper threads: stores and probes without marks.
+// A slot a mark holds open (the game's position, or one the main search
+// has open) is neither used nor overwritten; the repetitions a thread finds
+// on its path decide as the marks would; a read during a store finds
+// nothing; and a thread's stores reach the others' probes.
+TEST_F(HashTables, SharedProbesKeepNoMarks) {
+  share_tables(1);
+  const move m = mv("g1", "f3");
+  auto shared_store = [&](uint64_t key, int depth, int value, int status) {
+    board b = keyed(key);
+    close_shared_transposition(static_cast<int8_t>(depth), &b, &m, 1, value, status, 0);
+  };
+  auto shared_probe = [](uint64_t key, int depth, int repetitions, move *out) {
+    board b = keyed(key);
+    int alpha = -INF, beta = INF, best = -INF;
+    return probe_shared_transposition(static_cast<int8_t>(depth), &b, out, &alpha, &beta, &best, repetitions);
+  };
+
+  shared_store(A, 5, 40, EXACT_VALUE);
+  move out{};
+  EXPECT_EQ(shared_probe(A, 5, 0, &out), 40);
+  EXPECT_EQ(tslot(A).mark, 0);
+  EXPECT_EQ(shared_probe(A, 6, 0, &out), HASH_MOVE_FOUND);  // too shallow: the move only
+  EXPECT_EQ(out.from_square, m.from_square);
+  // Met once before on the path or in the game: searched again without
+  // what is stored; twice: a draw.
+  EXPECT_EQ(shared_probe(A, 5, 1, &out), NO_HASH_VALUE);
+  EXPECT_EQ(shared_probe(A, 5, 2, &out), draw_score());
+
+  // A game position's slot (open mark) keeps its content and is not taken
+  // over by another position.
+  board game = keyed(B);
+  new_position_on_board(&game);
+  const hash_entry before = tslot(B);
+  shared_store(B, 9, 70, EXACT_VALUE);
+  EXPECT_EQ(shared_probe(B, 1, 0, &out), NO_HASH_VALUE);
+  EXPECT_EQ(std::memcmp(&before, &tslot(B), sizeof before), 0);
+  EXPECT_EQ(get_repetitions(&game), 1);
+
+  // A read that meets a store under way finds nothing.
+  tslot(A).lock = 1;
+  EXPECT_EQ(shared_probe(A, 5, 0, &out), NO_HASH_VALUE);
+  tslot(A).lock = 0;
+  EXPECT_EQ(shared_probe(A, 5, 0, &out), 40);
+  share_tables(0);
+}
+
+}  // namespace
