@@ -79,11 +79,18 @@ void report_progress(search_state *s) {
   search_report().search_progress(*s);
 }
 
+// The shallowest remaining depth whose results a helper thread stores: the
+// many shallow nodes of the helpers would mostly rewrite entries the other
+// threads are reading, which costs every thread more than it gives.
+constexpr int HELPER_STORE_DEPTH = 3;
+
 // Closes the node's transposition entry; while the search is being stopped
 // the entry keeps nothing usable. While helper threads search, no thread
-// keeps marks.
-inline void close_node(int8_t depth, const board *b, const move *m, int has_move, int value, int status) {
+// keeps marks, and a helper stores only its deeper results.
+inline void close_node(const search_state *s, int8_t depth, const board *b, const move *m, int has_move, int value,
+                       int status) {
   const int stopping = abort_search.load(std::memory_order_relaxed);
+  if (s->helper && depth < HELPER_STORE_DEPTH) return;
   if (hashing.shared)
     close_shared_transposition(depth, b, m, has_move, value, status, stopping);
   else
@@ -206,7 +213,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   if (ref != NO_HASH_VALUE && ref != HASH_MOVE_FOUND) {
     s->sc_hits++;
     // The refutation's own depth and status go into the transposition entry.
-    close_node(ref_depth, b, &current, 0, ref, ref_status);
+    close_node(s, ref_depth, b, &current, 0, ref, ref_status);
     return ref;
   }
   // The stored moves are tried first: load their children's entries now,
@@ -223,20 +230,20 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
 
   // Step 4: a position where the side to move can take the king.
   if (king_capturable(b)) {
-    close_node(d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
+    close_node(s, d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
     return ILLEGAL_SCORE;
   }
 
   // Step 5: fifty-move rule.
   if (b->moves_left_to_draw <= 0) {
-    close_node(d8, b, &current, 0, draw_score(), EXACT_VALUE);
+    close_node(s, d8, b, &current, 0, draw_score(), EXACT_VALUE);
     return draw_score();
   }
 
   // Step 6: horizon, reached only through a null move.
   if (depth <= 0) {
     const int v = eval(color, b, &s->pawns);
-    close_node(d8, b, &current, 0, v, EXACT_VALUE);
+    close_node(s, d8, b, &current, 0, v, EXACT_VALUE);
     return v;
   }
 
@@ -252,7 +259,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       const int v = alphabeta(s, &child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
       if (v >= beta) {
         best = v;
-        close_node(d8, b, &current, 0, v, LOWER_BOUND);
+        close_node(s, d8, b, &current, 0, v, LOWER_BOUND);
         return v;
       }
     } else if (depth < iteration_depth - 1) {
@@ -260,7 +267,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       prefetch_hash_entries(child.hash_key);
       const int v = alphabeta(s, &child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
       if (v <= alpha) {
-        close_node(d8, b, &current, 0, v, UPPER_BOUND);
+        close_node(s, d8, b, &current, 0, v, UPPER_BOUND);
         return v;
       }
     }
@@ -320,8 +327,9 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     killer->to_square = current.to_square;
     killer->value = best;
     const int8_t rd = static_cast<int8_t>(depth + ext);
-    if (!abort_search.load(std::memory_order_relaxed)) record_refutation(rd, b, &current, best, bound);
-    close_node(rd, b, &current, 1, best, bound);
+    if (!abort_search.load(std::memory_order_relaxed) && !(s->helper && depth < HELPER_STORE_DEPTH))
+      record_refutation(rd, b, &current, best, bound);
+    close_node(s, rd, b, &current, 1, best, bound);
     return best;
   }
 
@@ -334,6 +342,6 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     if (best == INFINITE_SCORE) best = ext ? mate_value(depth) : draw_score();
     status = orig_beta <= best ? LOWER_BOUND : EXACT_VALUE;
   }
-  close_node(static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
+  close_node(s, static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
   return best;
 }
