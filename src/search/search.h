@@ -101,8 +101,6 @@ int64_t searched_nodes();
 // kept waiting between searches; changed only between searches.
 constexpr int MAX_SEARCH_THREADS = 256;
 void set_search_threads(int n);
-// The threads a search can have: the helpers and the main thread.
-int search_threads();
 // Iterative deepening starts up to helpers of them on its root, after the
 // tables are prepared, and stops them before it ends (stop_helper_search
 // sets abort_search and waits for every helper).

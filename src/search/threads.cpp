@@ -132,8 +132,6 @@ void set_search_threads(int n) {
   for (auto &h : pool.threads) h->thread = std::thread(helper_main, h.get(), generation);
 }
 
-int search_threads() { return static_cast<int>(pool.threads.size()) + 1; }
-
 void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
                          int helpers) {
   helpers = std::clamp(helpers, 0, static_cast<int>(pool.threads.size()));
