@@ -97,10 +97,11 @@ inline void close_node(const search_state *s, int8_t depth, const board *b, cons
     close_transposition(depth, b, m, has_move, value, status, stopping);
 }
 
-// While helper threads search (the tables shared, no marks kept): how often
-// the position stands before on the thread's path (same side to move) and
-// in the game, its repetition count.
-int helper_repetitions(const search_state *s, const board *b) {
+// While helper threads search (the tables shared, no marks kept), for the
+// main thread and the helpers alike: how often the position stands before
+// on the thread's path (same side to move) and in the game, its repetition
+// count.
+int path_repetitions(const search_state *s, const board *b) {
   const uint64_t key = b->hash_key;
   int n = 0;
   for (int p = std::min(s->ply, MAX_PLY) - 2; p >= 1; p -= 2) n += s->path_keys[static_cast<size_t>(p)] == key;
@@ -201,7 +202,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
   s->probes++;
-  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, helper_repetitions(s, b))
+  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, path_repetitions(s, b))
                      : probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
     s->sc_hits++;
