@@ -62,13 +62,10 @@ struct hash_entry {
   // The re-search windows (prepare_research) the entry has been checked
   // against; the ones that came later still apply to it.
   uint16_t windows_seen;
-  // While helper threads search: the lock of the entry (1 while a store
-  // is under way) and its version (one more at every store, carrying into
-  // the spare bytes), by which a read sees that a store came between. They
-  // live in bytes the entry had spare; 0 otherwise.
-  uint8_t lock;
-  uint8_t version;
-  uint16_t spare;
+  // While there are helper threads (hashing.checked): a check over the
+  // other 20 bytes, by which a read knows an entry that two stores wrote at
+  // once, or one written without it, and uses none of it. Unread otherwise.
+  uint32_t check;
 };
 // The number in the start-up lines: 2^20 entries make 24576 kb.
 static_assert(sizeof(hash_entry) == 24, "a hash entry is 24 bytes");
@@ -132,6 +129,9 @@ struct hash_tables {
   // two tables are then read and written word by word with atomic
   // operations (tables.h). Changed only while no helper searches.
   int shared = 0;
+  // 1 while there are helper threads: every write between searches keeps
+  // the entries' checks too, so that the next shared search can use them.
+  int checked = 0;
   // Marks raised by probe_transposition and not yet lowered by
   // close_transposition: 0 between searches, when the game's slots hold
   // every mark there is. Written at every node of the main search, so on a
@@ -249,6 +249,9 @@ std::vector<game_mark> game_positions();
 // Sharing the two tables with helper threads (hashing.shared), switched
 // only while no helper searches.
 void share_tables(int on);
+// Keeping the entries' checks (hashing.checked), for as long as there are
+// helper threads; switching it on gives every entry its check.
+void check_entries(int on);
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
 // The same, with the depth and status of the entry it found, read with the
 // probe: what get_refutation_depth and get_refutation_status would give

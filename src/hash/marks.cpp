@@ -39,6 +39,7 @@ void put_back_game_marks(const std::vector<game_mark> &marks) {
       infolog("Already open position in game tree.");
       continue;
     }
+    const check_kept kept(e);
     e->key = g.key;
     e->mark = g.mark;
     note_keyed(hashing.transp_blocks, hashing.transp_table, e);
@@ -48,6 +49,7 @@ void put_back_game_marks(const std::vector<game_mark> &marks) {
 
 void new_position_on_board(const board *b) {
   hash_entry *e = transp_slot(b->hash_key);
+  const check_kept kept(e);
   if (e->key == b->hash_key) {
     if (e->mark < 255) e->mark++;
   } else if (e->mark == 0) {
@@ -66,13 +68,14 @@ void new_position_on_board(const board *b) {
 
 int get_repetitions(const board *b) {
   const hash_entry *e = transp_slot(b->hash_key);
-  // Helper threads may be storing: a shared entry is read as a copy (one
-  // under a store counts as holding no mark, which only the game's
-  // positions have then).
-  hash_entry copy;
+  // Helper threads may be storing: the key and the mark are read as atomic
+  // words. Only a game position's slot has a mark then, and nobody stores
+  // into it.
   if (hashing.shared) {
-    if (!read_entry(e, &copy)) return 0;
-    e = &copy;
+    const uint64_t key = __atomic_load_n(&entry_words(e)[0], __ATOMIC_RELAXED);
+    hash_entry copy{};
+    entry_words(&copy)[1] = __atomic_load_n(&entry_words(e)[1], __ATOMIC_RELAXED);
+    return key == b->hash_key ? copy.mark : 0;
   }
   return e->key == b->hash_key ? e->mark : 0;
 }
@@ -80,10 +83,16 @@ int get_repetitions(const board *b) {
 void non_reversible_move() {
   if (hashing.open_search_marks == 0 && hashing.game_slot_count <= GAME_SLOTS_MAX) {
     // Between searches the game's slots are the only marked ones.
-    for (int i = 0; i < hashing.game_slot_count; i++) hashing.transp_table[hashing.game_slots[i]].mark = 0;
+    for (int i = 0; i < hashing.game_slot_count; i++) {
+      hash_entry &e = hashing.transp_table[hashing.game_slots[i]];
+      const check_kept kept(&e);
+      e.mark = 0;
+    }
   } else {
     for_keyed_entries(hashing.transp_table, hashing.transp_blocks, [](hash_entry &e) {
-      if (e.mark != 0) e.mark = 0;
+      if (e.mark == 0) return;
+      const check_kept kept(&e);
+      e.mark = 0;
     });
   }
   forget_marked_slots();

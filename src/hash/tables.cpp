@@ -131,6 +131,14 @@ int hashfull() {
 
 void share_tables(int on) { hashing.shared = on; }
 
+void check_entries(int on) {
+  if (on && !hashing.checked) {
+    for_keyed_entries(hashing.ref_table, hashing.ref_blocks, [](hash_entry &e) { seal_entry(&e); });
+    for_keyed_entries(hashing.transp_table, hashing.transp_blocks, [](hash_entry &e) { seal_entry(&e); });
+  }
+  hashing.checked = on;
+}
+
 void turn_on_hash() { hashing.hash_probing = 1; }
 
 void turn_off_hash() { hashing.hash_probing = 0; }
@@ -143,6 +151,7 @@ void clear_hashtable() {
   hashing.sequence = 1;
   // Blocks that never had a key hold key and age 0 already.
   for_keyed_entries(hashing.ref_table, hashing.ref_blocks, [](hash_entry &e) {
+    const check_kept kept(&e);
     e.key = 0;
     e.mark = 0;
   });

@@ -29,27 +29,62 @@ inline void note_keyed(std::vector<uint64_t> &blocks, const hash_entry *table, c
 }
 
 // While the tables are shared (hashing.shared) an entry is three words,
-// read and written with atomic operations. A store holds the entry's lock
-// bit and raises its version; a read that finds the lock held, or the last
-// word changed when it has read the others, may have seen half a store and
-// counts as finding nothing. Probes thus write nothing, so entries that
-// many threads read stay in all their caches.
+// read and written with atomic operations and no lock: stores of two
+// threads into one entry may interleave, and a read may meet a store half
+// done. The entry's check, a mix of its other 20 bytes, tells such an entry:
+// it holds nothing usable (a mixture passes once in 2^32). Probes write
+// nothing, and a store is three plain writes, so entries that many threads
+// read stay in all their caches and no thread waits for another.
 using entry_word = uint64_t __attribute__((may_alias));
-static_assert(std::endian::native == std::endian::little, "the lock and version bytes lie in the last word");
-constexpr uint64_t ENTRY_LOCK_BIT = uint64_t{1} << (8 * (offsetof(hash_entry, lock) - 16));
-constexpr uint64_t ENTRY_VERSION_ONE = uint64_t{1} << (8 * (offsetof(hash_entry, version) - 16));
+static_assert(std::endian::native == std::endian::little, "the check lies in the high half of the last word");
+static_assert(offsetof(hash_entry, check) == 20, "the check is the last four bytes");
 
 inline const entry_word *entry_words(const hash_entry *e) { return reinterpret_cast<const entry_word *>(e); }
 inline entry_word *entry_words(hash_entry *e) { return reinterpret_cast<entry_word *>(e); }
 
-// A copy of *e in *out; false when a store was under way.
+// The check of an entry's words (the high half of the last one left out).
+inline uint32_t entry_check(uint64_t first, uint64_t second, uint64_t last) {
+  uint64_t h = first * 0x9e3779b97f4a7c15ULL;
+  h = (h ^ (h >> 29) ^ second) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 31) ^ (last & 0xffffffffULL)) * 0x94d049bb133111ebULL;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// Gives an entry written in place its check.
+inline void seal_entry(hash_entry *e) {
+  const entry_word *w = entry_words(e);
+  e->check = entry_check(w[0], w[1], w[2]);
+}
+
+inline bool entry_sound(const hash_entry *e) {
+  const entry_word *w = entry_words(e);
+  return e->check == entry_check(w[0], w[1], w[2]);
+}
+
+// A change made in place while no helper searches: with checks kept, a
+// sound entry is sealed again when it is done, and one that fails its
+// check goes on failing it.
+class check_kept {
+ public:
+  explicit check_kept(hash_entry *e) : e_(e), sound_(hashing.checked && entry_sound(e)) {}
+  ~check_kept() {
+    if (sound_) seal_entry(e_);
+  }
+  check_kept(const check_kept &) = delete;
+  check_kept &operator=(const check_kept &) = delete;
+
+ private:
+  hash_entry *e_;
+  bool sound_;
+};
+
+// A copy of *e in *out; false when its check fails.
 inline bool read_entry(const hash_entry *e, hash_entry *out) {
   const entry_word *w = entry_words(e);
-  const uint64_t last = __atomic_load_n(&w[2], __ATOMIC_ACQUIRE);
-  if (last & ENTRY_LOCK_BIT) return false;
-  const uint64_t first = __atomic_load_n(&w[0], __ATOMIC_ACQUIRE);
-  const uint64_t second = __atomic_load_n(&w[1], __ATOMIC_ACQUIRE);
-  if (__atomic_load_n(&w[2], __ATOMIC_RELAXED) != last) return false;
+  const uint64_t first = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+  const uint64_t second = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
+  const uint64_t last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+  if (static_cast<uint32_t>(last >> 32) != entry_check(first, second, last)) return false;
   entry_word *o = entry_words(out);
   o[0] = first;
   o[1] = second;
@@ -57,38 +92,29 @@ inline bool read_entry(const hash_entry *e, hash_entry *out) {
   return true;
 }
 
-// A store into a shared entry: takes its lock, hands out a copy to change
-// (get) and writes the copy back, with the next version, when it ends.
+// A store into a shared entry: hands out a copy to change (get) and writes
+// the copy back with its check when it ends, unless nothing changed. An
+// entry whose check fails is handed out with status 0: whatever it holds
+// is not to be kept. Its key and mark stay, as the slot of a game position
+// is never stored into while the tables are shared.
 class entry_store {
  public:
   explicit entry_store(hash_entry *e) : slot_(e) {
-    entry_word *w = entry_words(e);
-    uint64_t last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
-    for (;;) {
-      if ((last & ENTRY_LOCK_BIT) == 0 &&
-          __atomic_compare_exchange_n(&w[2], &last, last | ENTRY_LOCK_BIT, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-        break;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      last = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
-    }
+    const entry_word *w = entry_words(e);
     entry_word *c = entry_words(&copy_);
     c[0] = first_ = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
     c[1] = second_ = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
-    c[2] = third_ = last;
+    c[2] = third_ = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+    if (copy_.check != entry_check(c[0], c[1], c[2])) copy_.status = 0;
   }
   ~entry_store() {
-    entry_word *w = entry_words(slot_);
+    seal_entry(&copy_);
     const entry_word *c = entry_words(&copy_);
-    // Nothing changed: the lock goes, the entry and its version stay.
-    if (c[0] == first_ && c[1] == second_ && c[2] == third_) {
-      __atomic_store_n(&w[2], c[2] & ~ENTRY_LOCK_BIT, __ATOMIC_RELEASE);
-      return;
-    }
-    __atomic_store_n(&w[0], c[0], __ATOMIC_RELEASE);
-    __atomic_store_n(&w[1], c[1], __ATOMIC_RELEASE);
-    __atomic_store_n(&w[2], (c[2] & ~ENTRY_LOCK_BIT) + ENTRY_VERSION_ONE, __ATOMIC_RELEASE);
+    if (c[0] == first_ && c[1] == second_ && c[2] == third_) return;
+    entry_word *w = entry_words(slot_);
+    __atomic_store_n(&w[0], c[0], __ATOMIC_RELAXED);
+    __atomic_store_n(&w[1], c[1], __ATOMIC_RELAXED);
+    __atomic_store_n(&w[2], c[2], __ATOMIC_RELAXED);
   }
   hash_entry *get() { return &copy_; }
   entry_store(const entry_store &) = delete;
@@ -97,7 +123,7 @@ class entry_store {
  private:
   hash_entry *slot_;
   hash_entry copy_{};
-  uint64_t first_ = 0, second_ = 0, third_ = 0;  // the words as the store found them (unlocked)
+  uint64_t first_ = 0, second_ = 0, third_ = 0;  // the words as the store found them
 };
 
 // Calls visit(first) with the first entry's index of every block that has

@@ -5,7 +5,6 @@
 // written when it is next read (apply_windows): the same stale marks, at
 // a cost that does not grow with the tables.
 #include <climits>
-#include <optional>
 
 #include "hash/hash.h"
 #include "hash/tables.h"
@@ -19,10 +18,15 @@ void forget_windows() {
 void settle_windows() {
   auto settle = [](hash_entry &slot) {
     // Helper threads may be reading: a shared entry is stored through a copy.
-    std::optional<entry_store> store;
-    hash_entry *e = hashing.shared ? store.emplace(&slot).get() : &slot;
-    apply_windows(e);
-    e->windows_seen = 0;
+    if (hashing.shared) {
+      entry_store store(&slot);
+      apply_windows(store.get());
+      store.get()->windows_seen = 0;
+      return;
+    }
+    const check_kept kept(&slot);
+    apply_windows(&slot);
+    slot.windows_seen = 0;
   };
   for_keyed_entries(hashing.ref_table, hashing.ref_blocks, settle);
   for_keyed_entries(hashing.transp_table, hashing.transp_blocks, settle);

@@ -108,6 +108,7 @@ void shut_down_pool() {
 
 void set_search_threads(int n) {
   n = std::clamp(n, 1, MAX_SEARCH_THREADS);
+  check_entries(n > 1);
   if (static_cast<int>(pool.threads.size()) == n - 1) return;
   static bool registered = false;
   if (!registered) {

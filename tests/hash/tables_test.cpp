@@ -625,9 +625,10 @@ namespace {
 // The tables shared with helper threads: stores and probes without marks.
 // A slot a mark holds open (the game's position, or one the main search
 // has open) is neither used nor overwritten; the repetitions a thread finds
-// on its path decide as the marks would; a read during a store finds
-// nothing; and a thread's stores reach the others' probes.
+// on its path decide as the marks would; an entry mixed from two stores
+// finds nothing; and a thread's stores reach the others' probes.
 TEST_F(HashTables, SharedProbesKeepNoMarks) {
+  check_entries(1);
   share_tables(1);
   const move m = mv("g1", "f3");
   auto shared_store = [&](uint64_t key, int depth, int value, int status) {
@@ -661,12 +662,54 @@ TEST_F(HashTables, SharedProbesKeepNoMarks) {
   EXPECT_EQ(std::memcmp(&before, &tslot(B), sizeof before), 0);
   EXPECT_EQ(get_repetitions(&game), 1);
 
-  // A read that meets a store under way finds nothing.
-  tslot(A).lock = 1;
-  EXPECT_EQ(shared_probe(A, 5, 0, &out), NO_HASH_VALUE);
-  tslot(A).lock = 0;
+  // Two threads storing into one slot at once may leave any mix of their
+  // words: each mix fails the check and finds nothing, even where the key
+  // is the probe's, and the next store puts a sound entry back.
+  shared_store(A_TRANSP_TWIN, 7, -25, LOWER_BOUND);
+  const hash_entry twin = tslot(A);
+  shared_store(A, 5, 40, EXACT_VALUE);
+  const hash_entry own = tslot(A);
+  for (int mix = 1; mix < 7; mix++) {
+    hash_entry mixed;
+    for (int w = 0; w < 3; w++) {
+      const hash_entry &from = (mix >> w) & 1 ? twin : own;
+      std::memcpy(reinterpret_cast<char *>(&mixed) + 8 * w, reinterpret_cast<const char *>(&from) + 8 * w, 8);
+    }
+    tslot(A) = mixed;
+    EXPECT_EQ(shared_probe(A, 1, 0, &out), NO_HASH_VALUE) << "mix " << mix;
+    EXPECT_EQ(shared_probe(A_TRANSP_TWIN, 1, 0, &out), NO_HASH_VALUE) << "mix " << mix;
+  }
+  shared_store(A, 5, 40, EXACT_VALUE);
   EXPECT_EQ(shared_probe(A, 5, 0, &out), 40);
   share_tables(0);
+
+  // Between searches the entries keep their checks: a game move's marks
+  // and their clearing leave the stored results usable.
+  board a = keyed(A);
+  new_position_on_board(&a);
+  non_reversible_move();
+  share_tables(1);
+  EXPECT_EQ(shared_probe(A, 5, 0, &out), 40);
+  share_tables(0);
+  check_entries(0);
+}
+
+// Entries written before there were helper threads get their checks when
+// checks are switched on; one written without them later is not used.
+TEST_F(HashTables, CheckedEntriesSealWhatIsThere) {
+  store(A, 5, 40, EXACT_VALUE);
+  check_entries(1);
+  share_tables(1);
+  board b = keyed(A);
+  move out{};
+  int alpha = -INF, beta = INF, best = -INF;
+  EXPECT_EQ(probe_shared_transposition(5, &b, &out, &alpha, &beta, &best, 0), 40);
+  share_tables(0);
+  store(A, 6, 55, EXACT_VALUE);  // a search without the shared tables
+  share_tables(1);
+  EXPECT_EQ(probe_shared_transposition(5, &b, &out, &alpha, &beta, &best, 0), NO_HASH_VALUE);
+  share_tables(0);
+  check_entries(0);
 }
 
 }  // namespace
