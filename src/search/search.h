@@ -107,6 +107,9 @@ void set_search_threads(int n);
 void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
                          int helpers);
 void stop_helper_search();
+// After each completed iteration: the root moves with their new values,
+// which order the helpers' next passes.
+void publish_root_moves(const std::vector<move> &root_moves);
 
 // Set to 1 when the clock or the input stops a search, cleared by the
 // search framing; while it is set every search node returns 0 and the

@@ -1,12 +1,13 @@
 // Helper threads of a UCI search (Lazy SMP): while the main thread runs
 // the search of the game, each helper searches the same root over the
-// shared transposition and refutation tables with a state of its own, at
-// depths a little apart from the main thread's, so that the tables fill
+// shared transposition and refutation tables with a state of its own,
+// taking the root moves in an order of its own, so that the tables fill
 // with results the main search then finds. Helpers read no clock and no
 // input, report nothing and keep no open marks; they stop when the main
 // thread stops, and the move played is the main thread's. The threads are
 // started once and wait between searches.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "hash/hash.h"
+#include "movegen/movegen.h"
+#include "rules/rules.h"
 #include "search/search.h"
 
 namespace {
@@ -43,13 +46,50 @@ struct helper_pool {
   std::vector<move> root_moves;
   std::vector<game_mark> game;
   int max_depth = 2;
+  int root_order = 0;                // root_moves published by the main thread so far
   int counted = 0;                   // helpers whose nodes count in the last search's total (read by the main thread)
 };
 helper_pool pool;
 
-// One helper's search: iterative deepening over its copy of the root moves
-// with the full window, odd helpers one iteration ahead, until the main
-// thread stops it.
+// One pass of a helper over the root moves at depth, in the main thread's
+// order but starting elsewhere: first every helpers-th move from the one
+// after its index on, then the others. So while the main thread searches
+// its first move, each helper searches moves it comes to later, which it
+// then finds settled in the tables. The window is the full one, raised by
+// each value found.
+void helper_root_pass(search_state *s, board *root, std::vector<move> &moves, int depth, int index, int helpers) {
+  const int n = static_cast<int>(moves.size());
+  std::array<int, MAX_MOVES> order;
+  std::array<int, MAX_MOVES> taken{};
+  int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
+  for (int k = 0; k < n; k++) {
+    order[k] = get_next_root_move(root, moves.data(), n, &stage, taken.data());
+    if (order[k] < 0) return;
+    taken[order[k]] = 1;
+  }
+  std::array<int, MAX_MOVES> pass_order;
+  int count = 0;
+  taken.fill(0);
+  for (int k = index + 1; k < n; k += helpers) {
+    pass_order[count++] = order[k];
+    taken[order[k]] = 1;
+  }
+  for (int k = 0; k < n; k++)
+    if (!taken[order[k]]) pass_order[count++] = order[k];
+  int alpha = -INFINITE_SCORE;
+  board child;
+  for (int k = 0; k < count; k++) {
+    s->ply = 0;
+    makemove(root, &child, moves[pass_order[k]], depth);
+    const int v = alphabeta(s, &child, root->color_to_move, MIN_NODE, alpha, INFINITE_SCORE, depth - 1, depth, 1);
+    if (abort_search.load(std::memory_order_relaxed)) return;
+    if (v != ILLEGAL_SCORE && v > alpha) alpha = v;
+  }
+}
+
+// One helper's search: iterative deepening over its copy of the root moves,
+// from the first iteration to one past the main thread's limit, until the
+// main thread stops it.
 void helper_search(helper_thread *h) {
   search_state &s = h->state;
   s = search_state{};
@@ -59,19 +99,30 @@ void helper_search(helper_thread *h) {
   board root;
   std::vector<move> moves;
   int max_depth;
+  int helpers;
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
     root = pool.root;
     moves = pool.root_moves;
     s.game = pool.game;
     max_depth = pool.max_depth;
+    helpers = pool.active;
   }
   s.killers.assign(static_cast<size_t>(max_depth) + 2, killer_entry{});
   s.path_keys[0] = root.hash_key;
-  for (int depth = 2 + (h->index & 1); depth <= max_depth + 1; depth++) {
+  int root_order = 0;
+  for (int depth = 2; depth <= max_depth + 1; depth++) {
     if (abort_search.load(std::memory_order_relaxed)) break;
-    int alpha = -INFINITE_SCORE;
-    search_root_moves(&s, &root, moves, &alpha, INFINITE_SCORE, depth);
+    {
+      // The root moves with the values of the main thread's last iteration,
+      // which order them.
+      const std::lock_guard<std::mutex> lock(pool.mutex);
+      if (pool.root_order != root_order) {
+        moves = pool.root_moves;
+        root_order = pool.root_order;
+      }
+    }
+    helper_root_pass(&s, &root, moves, depth, h->index, helpers);
   }
   h->nodes.store(s.visited_nodes, std::memory_order_relaxed);
 }
@@ -154,6 +205,13 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
     share_tables(1);
   }
   pool.wake.notify_all();
+}
+
+void publish_root_moves(const std::vector<move> &root_moves) {
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.active == 0) return;
+  pool.root_moves = root_moves;
+  pool.root_order++;
 }
 
 void stop_helper_search() {
