@@ -227,13 +227,13 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
 // is then worthless, and the entry is closed with nothing usable in it.
 void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
                          int stopping);
-// The probe and the close of a helper search thread: the same reads and
-// stores, without the open marks, which stay the game's and the main
-// search's. A helper uses no entry that a mark holds open (its content
-// may still be another position's) and finds repetitions itself:
+// The probe and the close of every search thread while helper threads
+// search: the same reads and stores, without the open marks, which stay
+// the game's. No entry that a mark holds open is used (its content may
+// still be another position's), and each thread finds repetitions itself:
 // repetitions is the number of times the position stands before on the
-// helper's path and in the game (2 or more: a draw; 1: searched again
-// without what is stored, as the main search does).
+// thread's path and in the game (2 or more: a draw; 1: searched again
+// without what is stored, as with the marks).
 int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
                                int repetitions);
 void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,

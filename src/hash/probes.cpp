@@ -28,6 +28,54 @@ inline int apply_mate_rule(int status, int *value) {
   return status;
 }
 
+// Step 5 of a transposition probe: the stored value when it settles the
+// node, else NO_HASH_VALUE, with a stored bound narrowing the window and
+// the best value so far.
+[[gnu::always_inline]] inline int stored_value(const hash_entry *e, int8_t depth, int *alpha, int *beta, int *best) {
+  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
+    if (e->status & EXACT_VALUE) return e->value;
+    if (e->status & UPPER_BOUND) {
+      if (e->value <= *alpha) return e->value;
+      if (e->value < *best) *best = e->value;
+      if (e->value < *beta) *beta = e->value;
+    }
+    if (e->status & LOWER_BOUND) {
+      if (e->value >= *beta) return e->value;
+      if (e->value > *best) *best = e->value;
+      if (e->value > *alpha) *alpha = e->value;
+    }
+  }
+  return NO_HASH_VALUE;
+}
+
+// The stored move of a transposition entry, when it has one.
+[[gnu::always_inline]] inline int stored_move(const hash_entry *e, move *move_out) {
+  if ((e->status & HAS_MOVE) == 0) return NO_HASH_VALUE;
+  move_out->from_square = square[e->move_from];
+  move_out->to_square = square[e->move_to];
+  return HASH_MOVE_FOUND;
+}
+
+// What a close writes into the entry besides its mark: the move, the value
+// under the mate rule, the depth, the status and the windows seen.
+[[gnu::always_inline]] inline void store_result(hash_entry *e, int8_t depth, const move *m, int has_move, int value,
+                                                int status) {
+  int byte = status;
+  // A move with an empty origin or destination set cannot be stored (its
+  // square index would point off the board).
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
+    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
+  }
+  int stored = value;
+  byte = apply_mate_rule(byte, &stored);
+  if (byte != 0 || !is_mate_score(value)) e->value = stored;
+  e->depth = depth;
+  e->status = static_cast<uint8_t>(byte);
+  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
+}
+
 }  // namespace
 
 int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
@@ -55,27 +103,11 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     return NO_HASH_VALUE;
   }
   apply_windows(e);
-  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
-    if (e->status & EXACT_VALUE) return e->value;
-    if (e->status & UPPER_BOUND) {
-      if (e->value <= *alpha) return e->value;
-      if (e->value < *best) *best = e->value;
-      if (e->value < *beta) *beta = e->value;
-    }
-    if (e->status & LOWER_BOUND) {
-      if (e->value >= *beta) return e->value;
-      if (e->value > *best) *best = e->value;
-      if (e->value > *alpha) *alpha = e->value;
-    }
-  }
+  const int stored = stored_value(e, depth, alpha, beta, best);
+  if (stored != NO_HASH_VALUE) return stored;
   e->mark = 1;
   hashing.open_search_marks++;
-  if (e->status & HAS_MOVE) {
-    move_out->from_square = square[e->move_from];
-    move_out->to_square = square[e->move_to];
-    return HASH_MOVE_FOUND;
-  }
-  return NO_HASH_VALUE;
+  return stored_move(e, move_out);
 }
 
 void close_transposition(int8_t depth, const board *b, const move *m, int has_move, int value,
@@ -83,26 +115,13 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
   if (hashing.hash_probing == 0) return;
   hash_entry *e = transp_slot(b->hash_key);
   if (e->key != b->hash_key) return;
-  int byte = status;
-  // A move with an empty origin or destination set cannot be stored (its
-  // square index would point off the board).
-  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
-    byte |= HAS_MOVE;
-    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
-    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
-  }
-  int stored = value;
-  byte = apply_mate_rule(byte, &stored);
-  if (byte != 0 || !is_mate_score(value)) e->value = stored;
+  store_result(e, depth, m, has_move, value, status);
   // The node is closed. The count never goes below 0, should a close come
   // without its probe.
   if (e->mark > 0) {
     e->mark--;
     if (hashing.open_search_marks > 0) hashing.open_search_marks--;
   }
-  e->depth = depth;
-  e->status = static_cast<uint8_t>(byte);
-  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
   if (stopping) e->status = 0;
 }
 
@@ -117,25 +136,9 @@ int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int
   // Another key, or a slot held open: nothing usable here.
   if (e->key != b->hash_key || e->mark != 0 || repetitions == 1) return NO_HASH_VALUE;
   apply_windows(e);
-  if (e->depth >= depth && (e->status & STALE_VALUE) == 0) {
-    if (e->status & EXACT_VALUE) return e->value;
-    if (e->status & UPPER_BOUND) {
-      if (e->value <= *alpha) return e->value;
-      if (e->value < *best) *best = e->value;
-      if (e->value < *beta) *beta = e->value;
-    }
-    if (e->status & LOWER_BOUND) {
-      if (e->value >= *beta) return e->value;
-      if (e->value > *best) *best = e->value;
-      if (e->value > *alpha) *alpha = e->value;
-    }
-  }
-  if (e->status & HAS_MOVE) {
-    move_out->from_square = square[e->move_from];
-    move_out->to_square = square[e->move_to];
-    return HASH_MOVE_FOUND;
-  }
-  return NO_HASH_VALUE;
+  const int stored = stored_value(e, depth, alpha, beta, best);
+  if (stored != NO_HASH_VALUE) return stored;
+  return stored_move(e, move_out);
 }
 
 void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
@@ -150,18 +153,7 @@ void close_shared_transposition(int8_t depth, const board *b, const move *m, int
     e->key = b->hash_key;
     note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
   }
-  int byte = status;
-  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
-    byte |= HAS_MOVE;
-    e->move_from = static_cast<uint8_t>(get_first_bitpos(m->from_square));
-    e->move_to = static_cast<uint8_t>(get_first_bitpos(m->to_square));
-  }
-  int stored = value;
-  byte = apply_mate_rule(byte, &stored);
-  if (byte != 0 || !is_mate_score(value)) e->value = stored;
-  e->depth = depth;
-  e->status = static_cast<uint8_t>(byte);
-  e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
+  store_result(e, depth, m, has_move, value, status);
 }
 
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
