@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "driver/driver.h"
 #include "fuzz_support.h"
+#include "hash/hash.h"
 #include "notation/book.h"
 #include "notation/notation.h"
 #include "rules/rules.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::perror("openings.bok");
     std::abort();
   }
-  std::srand(static_cast<unsigned>(size));
+  seed_random(static_cast<unsigned>(size));
 
   std::vector<move> history(120);
   historik = history.data();

@@ -16,7 +16,7 @@ void fuzz_start_up() {
   if (done) return;
   done = true;
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  std::srand(1);
+  seed_random(1);
   set_bitboards();
   init_hashtables();
 }
@@ -135,7 +135,7 @@ void fuzz_command_loop(const uint8_t *data, size_t size, int start_mode) {
   reset_clocks();
   NODES_TO_SEARCH_BETWEEN_TIME_CHECKS = 100;
   abort_search = 0;
-  std::srand(1);
+  seed_random(1);
   init_hashtables();
   parse();
   if (historik != nullptr) {

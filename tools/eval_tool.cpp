@@ -25,7 +25,7 @@ int tool_eval(int argc, char **argv) {
 
   // The same start-up as the engine's, with a fixed seed so that every run
   // draws the same keys.
-  std::srand(12345);
+  seed_random(12345);
   set_bitboards();
   init_hashtables();
 

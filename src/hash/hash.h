@@ -30,8 +30,14 @@ inline uint64_t zobrist_castling_key(unsigned color, unsigned rights) {
 // sq is the board's passant field, 0 when there is no en-passant square.
 inline uint64_t zobrist_passant_key(unsigned sq) { return zobrist_passant[sq]; }
 
+// The engine's pseudo-random generator, from which every key, book choice
+// and move choice is drawn: the sequence of glibc's rand() for the same
+// srand seed, on every platform. Unseeded, it is seeded with 1.
+void seed_random(unsigned seed);
+// The next draw, 0 .. 2^31 - 1.
+int next_random();
 uint64_t rand64();
-// Draws every key from the library generator, in the fixed order.
+// Draws every key from the generator, in the fixed order.
 void set_zobrist_keys();
 // The key of a position computed from scratch: pieces, castling bytes,
 // en-passant square and, with Black to move, CHANGE_COLOR.

@@ -54,7 +54,7 @@ const int bench_position_count = sizeof bench_positions / sizeof bench_positions
 static constexpr unsigned BENCH_SEED = 20240601;
 
 void bench_prepare() {
-  std::srand(BENCH_SEED);
+  seed_random(BENCH_SEED);
   set_zobrist_keys();
   // The speed of long searches is measured: on huge pages from the start.
   use_huge_pages();

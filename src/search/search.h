@@ -262,7 +262,7 @@ bool search_move(search_state *s, board *b, const search_limits &limits, move *c
 // node counts are the same on every run and machine.
 extern const char *const bench_positions[];  // FEN texts
 extern const int bench_position_count;       // the number of them
-// Seeds the library generator with a fixed number and draws the keys anew.
+// Seeds the generator with a fixed number and draws the keys anew.
 void bench_prepare();
 // Searches one position (FEN) to depth with cleared tables and the silent
 // reporter. Returns the nodes visited, or -1 when the FEN is refused.

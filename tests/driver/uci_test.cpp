@@ -13,6 +13,7 @@
 
 #include "driver/driver.h"
 #include "driver/run_loop.h"
+#include "hash/hash.h"
 #include "time/timectrl.h"
 
 namespace {
@@ -208,7 +209,7 @@ TEST(UciMultiPv, TheMovePlayedIsLineOneAndNoMoveIsInTwoLines) {
   bool played_first = false, played_second = false;
   for (unsigned seed = 1; seed <= 16; seed++) {
     SCOPED_TRACE(seed);
-    std::srand(seed);
+    seed_random(seed);
     const std::vector<std::string> replies = uci_replies(
         "setoption name OwnBook value false\n"
         "setoption name MultiPV value 3\n"

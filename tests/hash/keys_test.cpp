@@ -32,21 +32,64 @@ uint64_t pieces_only(const board &b, bool pawns_only = false) {
   return key;
 }
 
-TEST(Rand64, FiveLibraryDrawsInOrder) {
+// The generator's sequence is glibc's rand() for the same srand seed: the
+// first draws and the millionth, for seeds that take each path of the
+// seeding (0, which counts as 1; a seed that is negative as a signed word;
+// the bench's and a clock's). These hold on every platform.
+TEST(Generator, YieldsGlibcSequenceForTheSeed) {
+  struct Case {
+    unsigned seed;
+    int first[3];
+    int millionth;
+  } cases[] = {
+      {0u, {1804289383, 846930886, 1681692777}, 429357853},
+      {1u, {1804289383, 846930886, 1681692777}, 429357853},
+      {12345u, {383100999, 858300821, 357768173}, 1485618129},
+      {20240601u, {488481743, 762492907, 1983212062}, 1110602959},
+      {1798000000u, {788084130, 162250850, 962940313}, 1831163937},
+      {2147483648u, {1336741213, 1210407648, 1447044896}, 1026566857},
+      {4294967295u, {254925627, 1205188300, 366127624}, 949151631},
+  };
+  for (const auto &c : cases) {
+    seed_random(c.seed);
+    for (int expected : c.first) EXPECT_EQ(next_random(), expected) << "seed " << c.seed;
+    for (int i = 3; i < 999999; i++) next_random();
+    EXPECT_EQ(next_random(), c.millionth) << "seed " << c.seed;
+  }
+}
+
+// Where the C library is glibc, a million draws of each seed equal its
+// rand()'s, draw by draw.
+TEST(Generator, AgreesWithTheCLibrarysRandWhereThatIsGlibc) {
+#ifdef __GLIBC__
+  for (unsigned seed : {1u, 2u, 42u, 1000003u, 1735689600u, 2147483647u, 3000000000u}) {
+    seed_random(seed);
+    std::srand(seed);
+    for (int i = 0; i < 1000000; i++) {
+      const int library = std::rand();
+      ASSERT_EQ(next_random(), library) << "seed " << seed << " draw " << i;
+    }
+  }
+#else
+  GTEST_SKIP() << "the C library is not glibc: its rand() is another sequence";
+#endif
+}
+
+TEST(Rand64, FiveDrawsInOrder) {
   for (unsigned seed : {1u, 77u, 123456789u}) {
-    std::srand(seed);
+    seed_random(seed);
     uint64_t r[5];
-    for (auto &x : r) x = static_cast<uint64_t>(std::rand());
+    for (auto &x : r) x = static_cast<uint64_t>(next_random());
     uint64_t expected = r[0] ^ (r[1] << 15) ^ (r[2] << 30) ^ (r[3] << 45) ^ (r[4] << 60);
-    std::srand(seed);
+    seed_random(seed);
     EXPECT_EQ(rand64(), expected) << "seed " << seed;
     // Exactly five draws were taken.
-    std::srand(seed);
-    for (int i = 0; i < 5; i++) std::rand();
-    int next = std::rand();
-    std::srand(seed);
+    seed_random(seed);
+    for (int i = 0; i < 5; i++) next_random();
+    int next = next_random();
+    seed_random(seed);
     rand64();
-    EXPECT_EQ(std::rand(), next);
+    EXPECT_EQ(next_random(), next);
   }
 }
 
@@ -54,18 +97,18 @@ TEST(ZobristKeys, FixedSeedFillsTablesInOrder) {
   SavedKeys saved;
   const unsigned seed = 4242;
   // The 843 keys as the seeded generator yields them.
-  std::srand(seed);
+  seed_random(seed);
   std::vector<uint64_t> drawn(843);
   for (auto &k : drawn) {
     uint64_t r[5];
-    for (auto &x : r) x = static_cast<uint64_t>(std::rand());
+    for (auto &x : r) x = static_cast<uint64_t>(next_random());
     k = r[0] ^ (r[1] << 15) ^ (r[2] << 30) ^ (r[3] << 45) ^ (r[4] << 60);
   }
-  int after = std::rand();
+  int after = next_random();
 
-  std::srand(seed);
+  seed_random(seed);
   set_zobrist_keys();
-  EXPECT_EQ(std::rand(), after) << "the fill takes exactly 843 x 5 draws";
+  EXPECT_EQ(next_random(), after) << "the fill takes exactly 843 x 5 draws";
   for (int i = 0; i < 768; i++) ASSERT_EQ(zobrist[i], drawn[i]) << "zobrist " << i;
   for (int i = 0; i < 10; i++) ASSERT_EQ(zobrist_castling[i], drawn[768 + i]) << "castling " << i;
   for (int i = 0; i < 64; i++) ASSERT_EQ(zobrist_passant[i], drawn[778 + i]) << "passant " << i;
@@ -75,7 +118,7 @@ TEST(ZobristKeys, FixedSeedFillsTablesInOrder) {
   uint64_t first[768];
   std::memcpy(first, zobrist, sizeof first);
   uint64_t change = CHANGE_COLOR;
-  std::srand(seed);
+  seed_random(seed);
   set_zobrist_keys();
   EXPECT_EQ(std::memcmp(first, zobrist, sizeof first), 0);
   EXPECT_EQ(CHANGE_COLOR, change);
@@ -204,10 +247,10 @@ TEST(ZobristKeys, PawnKeyDependsOnThePawnsAlone) {
 TEST(RandomNumber, ScalesOneDrawToZeroThroughN) {
   for (int n : {0, 1, 2, 7, 31, 100, 2147483646, 2147483647}) {
     const unsigned seed = 99u + static_cast<unsigned>(n & 0xff);
-    std::srand(seed);
+    seed_random(seed);
     std::vector<long long> raw(300);
-    for (auto &r : raw) r = std::rand();
-    std::srand(seed);
+    for (auto &r : raw) r = next_random();
+    seed_random(seed);
     for (long long r : raw) {
       long long expected =
           static_cast<long long>(std::floor(static_cast<long double>(r) * (static_cast<long double>(n) + 1) /
@@ -222,25 +265,25 @@ TEST(RandomNumber, ScalesOneDrawToZeroThroughN) {
     }
   }
   // A negative range is no range: 0, still one draw.
-  std::srand(5);
-  std::rand();
-  int second = std::rand();
-  std::srand(5);
+  seed_random(5);
+  next_random();
+  int second = next_random();
+  seed_random(5);
   EXPECT_EQ(get_random_number(-3), 0);
-  EXPECT_EQ(std::rand(), second);
+  EXPECT_EQ(next_random(), second);
 }
 
 TEST(RandomSeed, SeedsFromTheClockAndLogsIt) {
   own_directory directory;  // reads its own log.info
   time_t before = std::time(nullptr);
   init_random_seed();
-  int first = std::rand();
+  int first = next_random();
   time_t after = std::time(nullptr);
   std::string log = read_file("log.info");
   bool matched = false;
   for (time_t t = before; t <= after && !matched; t++) {
-    std::srand(static_cast<unsigned>(t));
-    if (std::rand() == first &&
+    seed_random(static_cast<unsigned>(t));
+    if (next_random() == first &&
         ends_with(log, "Random seed: " + std::to_string(static_cast<int>(t)) + "\n\n"))
       matched = true;
   }

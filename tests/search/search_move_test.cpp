@@ -2,6 +2,7 @@
 // endgame class before it; statistics and the move choice after it.
 #include <cstdlib>
 
+#include "hash/hash.h"
 #include "search_helpers.h"
 #include "support/positions.h"
 
@@ -149,26 +150,26 @@ TEST_F(SearchTest, MoveChoiceAndTieBreak) {
   moves[3].value = 10;
   moves[4].value = ILLEGAL_SCORE;
 
-  std::srand(77);
+  seed_random(77);
   const int pick = get_random_number(2);
-  const int after_pick = std::rand();
-  std::srand(77);
+  const int after_pick = next_random();
+  seed_random(77);
   move chosen{};
   const std::string out = choose(st, &b, moves, &chosen);
   EXPECT_EQ(move_text(b, chosen), move_text(b, moves[1 + pick]));
   EXPECT_EQ(chosen.value, 0);
   EXPECT_NE(out.find("Value = 0\n"), std::string::npos);
-  EXPECT_EQ(std::rand(), after_pick);
+  EXPECT_EQ(next_random(), after_pick);
 
   // A single best move draws no random number.
   moves[2].value = 11;
-  std::srand(78);
-  const int first = std::rand();
-  std::srand(78);
+  seed_random(78);
+  const int first = next_random();
+  seed_random(78);
   const std::string single = choose(st, &b, moves, &chosen);
   EXPECT_EQ(move_text(b, chosen), move_text(b, moves[2]));
   EXPECT_NE(single.find("Value = 11\n"), std::string::npos);
-  EXPECT_EQ(std::rand(), first);
+  EXPECT_EQ(next_random(), first);
 }
 
 TEST_F(SearchTest, NoLegalMoveEndsTheProgram) {

@@ -1,7 +1,5 @@
 // Test entry point: fills the precomputed tables and the hash tables once,
 // with a fixed seed so keys are the same on every run.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include "board/board.h"
@@ -9,7 +7,7 @@
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::srand(12345);
+  seed_random(12345);
   set_bitboards();
   init_hashtables();
   return RUN_ALL_TESTS();
