@@ -6,6 +6,9 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,15 +62,52 @@ void finish_line(std::string &line) {
   if (nul != std::string::npos) line.resize(nul);
 }
 
-// Whether a read of standard input would return at once.
-bool something_arrived() {
+#ifndef __EMSCRIPTEN__
+// One read of what has arrived on standard input, when a read would return
+// at once (bytes, the end of input or an error); false, reading nothing,
+// when it would wait.
+bool fill_arrived() {
   pollfd p{0, POLLIN, 0};
   int ready;
   do {
     ready = poll(&p, 1, 0);
   } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  if (ready <= 0) return false;
+  fill();
+  return true;
 }
+#else
+// node has no poll of standard input: its bytes that have arrived are read
+// through a second, non-blocking open of it (the same pipe or terminal),
+// while the waiting reads stay on descriptor 0. The bytes read; 0 when
+// none have arrived (always, where no such open can be had: input is then
+// read between searches only); -1 at the end of input or on an error.
+EM_JS(int, read_arrived_input, (char *buffer, int size), {
+  const fs = require('fs');
+  if (Module.arrivedInput === undefined) {
+    try {
+      Module.arrivedInput = fs.openSync('/dev/stdin', fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+    } catch (e) {
+      Module.arrivedInput = null;
+    }
+  }
+  if (Module.arrivedInput === null) return 0;
+  try {
+    const got = fs.readSync(Module.arrivedInput, HEAPU8, buffer, size, null);
+    return got > 0 ? got : -1;
+  } catch (e) {
+    return e.code === 'EAGAIN' ? 0 : -1;
+  }
+});
+
+bool fill_arrived() {
+  char chunk[4096];
+  const int got = read_arrived_input(chunk, sizeof chunk);
+  if (got > 0) pending.append(chunk, static_cast<size_t>(got));
+  if (got < 0) input_ended = true;
+  return got != 0;
+}
+#endif
 
 // Moves the first whole line of pending into line; false when pending holds
 // no line end.
@@ -124,10 +164,7 @@ bool waiting_input_line(std::string &line) {
   // One read of what has arrived (bytes, the end of input or an error: the
   // read does not wait for any of them); a line that is not whole yet is
   // completed at a later check.
-  if (!input_ended && something_arrived()) {
-    fill();
-    if (take_line(line)) return true;
-  }
+  if (!input_ended && fill_arrived() && take_line(line)) return true;
   return take_last_line(line);
 }
 

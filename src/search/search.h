@@ -99,7 +99,11 @@ int64_t searched_nodes();
 // Helper threads of a search in UCI mode (Lazy SMP): n - 1 of them beside
 // the main thread, n from 1 to MAX_SEARCH_THREADS, started here once and
 // kept waiting between searches; changed only between searches.
+#ifndef __EMSCRIPTEN__
 constexpr int MAX_SEARCH_THREADS = 256;
+#else
+constexpr int MAX_SEARCH_THREADS = 1;  // the WebAssembly build has no threads
+#endif
 void set_search_threads(int n);
 // Iterative deepening starts up to helpers of them on its root, after the
 // tables are prepared, and stops them before it ends (stop_helper_search
