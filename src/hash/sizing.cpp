@@ -1,6 +1,8 @@
 // The size of the transposition and refutation tables: the entries a
 // memory holds, and the change of size, which keeps the game's marks.
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "hash/hash.h"
@@ -29,6 +31,9 @@ uint64_t transp_entries_for_mb(int mb) {
 int resize_hashtables(uint64_t entries) {
   if (entries < MIN_TRANSP_ENTRIES || entries > MAX_TRANSP_ENTRIES || (entries & (entries - 1)) != 0) return 0;
   if (entries == hashing.transp_entries) return 1;
+  // Where addresses have 32 bits (WebAssembly) the largest tables do not
+  // fit in them: their sizes would wrap around to small ones.
+  if (entries * sizeof(hash_entry) > std::numeric_limits<size_t>::max() / 2) return 0;
   // The new tables come first: when they cannot be had, the old ones stay.
   table_mapping new_ref_mapping, new_transp_mapping;
   const uint64_t new_ref_entries = entries / 4;
