@@ -62,10 +62,18 @@ bool set_hash(int mb) {
 }
 
 // The option Threads: the helper threads are started (or ended) now, not
-// at the next search.
+// at the next search. When the system gives fewer threads than asked for,
+// the option holds the number it gave.
 bool set_threads(int n) {
-  set_search_threads(n);
-  return true;
+  const int current = option_values[OPTION_THREADS];
+  const int got = set_search_threads(n);
+  if (got == n) return true;
+  if (got == current)
+    std::printf("info string Threads: the system gives no more threads, Threads stays at %d\n", current);
+  else
+    std::printf("info string Threads: the system gave %d of the %d threads asked for\n", got, n);
+  option_values[OPTION_THREADS] = got;
+  return false;
 }
 
 bool clear_hash(int) {

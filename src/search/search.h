@@ -93,21 +93,29 @@ struct alignas(64) search_state {
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
 // The nodes the running (or last) search has visited, its helper threads'
-// included.
+// included; and the helpers it gave work to.
 int64_t searched_nodes();
+int search_helpers();
 
 // Helper threads of a search in UCI mode (Lazy SMP): n - 1 of them beside
 // the main thread, n from 1 to MAX_SEARCH_THREADS, started here once and
-// kept waiting between searches; changed only between searches.
+// kept waiting between searches; changed only between searches. Returns
+// the threads there are now, the main one included: fewer than n when the
+// system refused a thread (or its memory), the ones it gave kept.
 #ifndef __EMSCRIPTEN__
 constexpr int MAX_SEARCH_THREADS = 256;
 #else
 constexpr int MAX_SEARCH_THREADS = 1;  // the WebAssembly build has no threads
 #endif
-void set_search_threads(int n);
-// Iterative deepening starts up to helpers of them on its root, after the
-// tables are prepared, and stops them before it ends (stop_helper_search
-// sets abort_search and waits for every helper).
+int set_search_threads(int n);
+// Tests: every helper beyond the first after ones is refused as the system
+// refuses a thread (REFUSE_THREAD) or memory (REFUSE_MEMORY); -1 for none.
+enum refusal_kind { REFUSE_THREAD, REFUSE_MEMORY };
+void refuse_helper_threads(int after, refusal_kind kind);
+// Iterative deepening starts up to helpers of them on its root, at most
+// one fewer than the processors the process may run on, after the tables
+// are prepared, and stops them before it ends (stop_helper_search sets
+// abort_search and waits for every helper).
 void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
                          int helpers);
 void stop_helper_search();

@@ -5,7 +5,12 @@
 // with results the main search then finds. Helpers read no clock and no
 // input, report nothing and keep no open marks; they stop when the main
 // thread stops, and the move played is the main thread's. The threads are
-// started once and wait between searches.
+// started once and wait between searches; a search wakes no more of them
+// than there are processors to run them beside the main thread.
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,6 +18,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,19 +35,22 @@ struct helper_thread {
   search_state state;                // what its search writes
   std::vector<pawn_entry> pawns;     // its own pawn table
   std::atomic<int64_t> nodes{0};     // its node count as the main thread may read it
+  // Under pool.mutex: the searches it has been given, and set when it is to
+  // end. Each helper waits on a wake of its own, so a search wakes only the
+  // helpers it gives work to.
+  int jobs = 0;
+  bool leaving = false;
+  std::condition_variable wake;
   std::thread thread;
 };
 
 // The pool and the job it is given, under pool_mutex.
 struct helper_pool {
   std::mutex mutex;
-  std::condition_variable wake;      // a search starts, or the pool shuts down
   std::condition_variable idle;      // the last helper of a search has stopped
   std::vector<std::unique_ptr<helper_thread>> threads;
-  int generation = 0;                // searches started, so a helper sees a new one
   int searching = 0;                 // helpers still searching the current job
   int active = 0;                    // helpers given the current job
-  bool quitting = false;
   // The job: the root position and its moves, and the iteration limit.
   board root{};
   std::vector<move> root_moves;
@@ -48,6 +58,8 @@ struct helper_pool {
   int max_depth = 2;
   int root_order = 0;                // root_moves published by the main thread so far
   int counted = 0;                   // helpers whose nodes count in the last search's total (read by the main thread)
+  int refuse_after = -1;             // tests: helpers beyond this many are refused, -1 for none
+  refusal_kind refusal = REFUSE_THREAD;
 };
 helper_pool pool;
 
@@ -127,66 +139,110 @@ void helper_search(helper_thread *h) {
   h->nodes.store(s.visited_nodes, std::memory_order_relaxed);
 }
 
-// seen: the searches started before the thread was, none of which is its.
-void helper_main(helper_thread *h, int seen) {
+void helper_main(helper_thread *h) {
   std::unique_lock<std::mutex> lock(pool.mutex);
+  int done = 0;
   for (;;) {
-    pool.wake.wait(lock, [&] { return pool.quitting || pool.generation != seen; });
-    if (pool.quitting) return;
-    seen = pool.generation;
-    if (h->index >= pool.active) continue;
+    h->wake.wait(lock, [&] { return h->leaving || h->jobs != done; });
+    if (h->leaving) return;
+    done = h->jobs;
     lock.unlock();
-    helper_search(h);
+    // A helper that cannot get the memory of a search leaves it to the
+    // others rather than end the program.
+    try {
+      helper_search(h);
+    } catch (const std::bad_alloc &) {
+    }
     lock.lock();
     if (--pool.searching == 0) pool.idle.notify_all();
   }
 }
 
-void shut_down_pool() {
+// Ends the helpers from the index-th on (none of them is searching).
+void end_helpers(size_t index) {
+  if (index >= pool.threads.size()) return;
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.quitting = true;
+    for (size_t i = index; i < pool.threads.size(); i++) {
+      pool.threads[i]->leaving = true;
+      pool.threads[i]->wake.notify_one();
+    }
   }
+  for (size_t i = index; i < pool.threads.size(); i++) pool.threads[i]->thread.join();
+  pool.threads.resize(index);
+}
+
+// At the end of the program: a search still running (an exit in the middle
+// of one) stops first.
+void shut_down_pool() {
   abort_search = 1;
-  pool.wake.notify_all();
-  for (auto &h : pool.threads) h->thread.join();
-  pool.threads.clear();
-  const std::lock_guard<std::mutex> lock(pool.mutex);
-  pool.quitting = false;
+  end_helpers(0);
+}
+
+// Starts one more helper; false when the system refuses the thread or its
+// memory, the pool then as it was.
+bool add_helper() {
+  try {
+    if (pool.refuse_after >= 0 && static_cast<int>(pool.threads.size()) >= pool.refuse_after) {
+      if (pool.refusal == REFUSE_MEMORY) throw std::bad_alloc();
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    // Room for every helper there can be, so that keeping the new one
+    // cannot fail once its thread runs.
+    pool.threads.reserve(MAX_SEARCH_THREADS);
+    auto h = std::make_unique<helper_thread>();
+    h->index = static_cast<int>(pool.threads.size());
+    h->pawns.assign(PAWN_TABLE_SIZE, pawn_entry{});
+    h->thread = std::thread(helper_main, h.get());
+    pool.threads.push_back(std::move(h));
+    return true;
+  } catch (const std::system_error &) {
+    return false;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+// The processors this process may run on.
+int usable_processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 }  // namespace
 
-void set_search_threads(int n) {
+int set_search_threads(int n) {
   n = std::clamp(n, 1, MAX_SEARCH_THREADS);
-  check_entries(n > 1);
-  if (static_cast<int>(pool.threads.size()) == n - 1) return;
   static bool registered = false;
   if (!registered) {
-    // Threads still waiting when the program ends are joined first.
+    // Threads still waiting when the program ends are ended first.
     std::atexit(shut_down_pool);
     registered = true;
   }
-  const int stop_flag = abort_search.load();
-  shut_down_pool();
-  abort_search = stop_flag;
-  for (int i = 0; i < n - 1; i++) {
-    auto h = std::make_unique<helper_thread>();
-    h->index = i;
-    h->pawns.assign(PAWN_TABLE_SIZE, pawn_entry{});
-    pool.threads.push_back(std::move(h));
+  const size_t helpers = static_cast<size_t>(n - 1);
+  end_helpers(helpers);
+  while (pool.threads.size() < helpers && add_helper()) {
   }
-  int generation;
-  {
-    const std::lock_guard<std::mutex> lock(pool.mutex);
-    generation = pool.generation;
-  }
-  for (auto &h : pool.threads) h->thread = std::thread(helper_main, h.get(), generation);
+  check_entries(!pool.threads.empty());
+  return static_cast<int>(pool.threads.size()) + 1;
+}
+
+void refuse_helper_threads(int after, refusal_kind kind) {
+  pool.refuse_after = after;
+  pool.refusal = kind;
 }
 
 void start_helper_search(search_state *main, const board *root, const std::vector<move> &root_moves, int max_depth,
                          int helpers) {
-  helpers = std::clamp(helpers, 0, static_cast<int>(pool.threads.size()));
+  // Helpers beyond the processors there are would only take turns with
+  // the main thread, which then reads its clock and its input late: as many
+  // search as there are processors.
+  helpers = std::min({helpers, static_cast<int>(pool.threads.size()), usable_processors() - 1});
+  if (helpers < 0) helpers = 0;
   pool.counted = helpers;
   if (helpers == 0) return;
   for (auto &h : pool.threads) h->nodes.store(0, std::memory_order_relaxed);
@@ -201,10 +257,13 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
     main->path_keys[0] = root->hash_key;
     pool.active = helpers;
     pool.searching = helpers;
-    pool.generation++;
     share_tables(1);
+    for (int i = 0; i < helpers; i++) {
+      helper_thread &h = *pool.threads[static_cast<size_t>(i)];
+      h.jobs++;
+      h.wake.notify_one();
+    }
   }
-  pool.wake.notify_all();
 }
 
 void publish_root_moves(const std::vector<move> &root_moves) {
@@ -228,3 +287,5 @@ int64_t searched_nodes() {
   for (int i = 0; i < pool.counted; i++) nodes += pool.threads[static_cast<size_t>(i)]->nodes.load(std::memory_order_relaxed);
   return nodes;
 }
+
+int search_helpers() { return pool.counted; }

@@ -22,13 +22,17 @@ class SessionError(AssertionError):
 
 
 class Session:
-    def __init__(self, engine, book=None):
+    def __init__(self, engine, book=None, **popen):
+        """popen: further arguments of subprocess.Popen (user, preexec_fn,
+        env, ...); with user, the scratch directory is open to everyone."""
         self.directory = tempfile.mkdtemp(prefix="korvalis-uci-")
+        if "user" in popen:
+            os.chmod(self.directory, 0o777)
         if book:
             shutil.copy(book, os.path.join(self.directory, "openings.bok"))
         self.process = subprocess.Popen(
             [os.path.abspath(engine)], cwd=self.directory, stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0, **popen)
         self.lines = queue.Queue()
         self.handshake_done = False
         self.foreign = []

@@ -11,6 +11,8 @@ while thinking, not a slow machine.
 
 import argparse
 import os
+import re
+import resource
 import sys
 import time
 import unittest
@@ -527,6 +529,88 @@ class Options(UciCase):
         self.assert_legal("position fen " + MIDDLEGAME, move)
         e.send("setoption name Threads value 1")
         self.assertEqual(e.sync(), [])
+
+
+class Threads(UciCase):
+    """Many helper threads: refused by the system, and stopped at once."""
+
+    def test_many_threads_answer_stop_and_quit_at_once(self):
+        """On one processor, where 256 threads could only take turns."""
+        one = min(os.sched_getaffinity(0))
+        self.engine.close()
+        self.engine = e = Session(ENGINE, preexec_fn=lambda: os.sched_setaffinity(0, {one}))
+        e.handshake()
+        e.send("setoption name OwnBook value false")
+        e.send("setoption name Threads value 256")
+        self.assertEqual(e.sync(), [])
+        for _ in range(2):
+            _, move, delay = self.search_infinite_then_stop("position fen " + MIDDLEGAME, 0.5)
+            self.assert_legal("position fen " + MIDDLEGAME, move)
+            self.assertLess(delay, 1.0)
+        e.send("position fen " + MIDDLEGAME)
+        e.send("go infinite")
+        time.sleep(0.3)
+        sent = e.send("quit")
+        self.assertEqual(e.process.wait(5), 0)
+        self.assertLess(time.monotonic() - sent, 3.0)
+
+    def test_threads_the_system_refuses(self):
+        """Under a limit on processes (the threads of one user, as containers
+        set it) the engine keeps the threads it got, says how many, and
+        searches with them."""
+        # The limit holds for an ordinary user only: as root the engine runs
+        # as nobody.
+        popen = {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_NPROC, (12, 12)),
+                 # The leak check stops the threads with one more.
+                 "env": dict(os.environ, ASAN_OPTIONS="detect_leaks=0")}
+        if os.geteuid() == 0:
+            popen.update(user=65534, group=65534, extra_groups=[])
+            path = os.path.abspath(ENGINE)
+            if not all(os.stat(p).st_mode & 0o001 for p in [path] + parents(path)):
+                self.skipTest("nobody cannot run the engine where it lies")
+        e = Session(ENGINE, **popen)
+        try:
+            e.handshake()
+            e.send("setoption name OwnBook value false")
+            e.send("setoption name Threads value 64")
+            said = e.sync()
+            self.assertEqual(len(said), 1, said)
+            found = re.fullmatch(r"info string Threads: the system gave (\d+) of the 64 threads asked for", said[0])
+            self.assertIsNotNone(found, said)
+            got = int(found.group(1))
+            self.assertTrue(1 <= got < 64, got)
+            for position in ("position fen " + MIDDLEGAME, "position startpos"):
+                e.send(position)
+                e.send("go depth 6")
+                _, move, _ = e.bestmove(60)
+                e.send(position + " moves " + move)
+                self.assertEqual(e.sync(), [])
+            # Asking again gives nothing more; fewer are always given.
+            e.send("setoption name Threads value 64")
+            self.assertEqual(e.sync(), ["info string Threads: the system gives no more threads, "
+                                        "Threads stays at %d" % got])
+            e.send("position fen " + MIDDLEGAME)
+            e.send("go infinite")
+            time.sleep(0.3)
+            e.send("stop")
+            e.bestmove(10)
+            e.send("setoption name Threads value 2")
+            self.assertEqual(e.sync(), [])
+            e.send("position startpos")
+            e.send("go depth 5")
+            e.bestmove(60)
+        finally:
+            self.assertEqual(e.close(), 0)
+
+
+def parents(path):
+    """The folders that hold path, innermost first."""
+    folders = []
+    while True:
+        path = os.path.dirname(path)
+        folders.append(path)
+        if path == os.path.dirname(path):
+            return folders
 
 
 class SearchOptions(UciCase):
