@@ -13,7 +13,7 @@ set(KORVALIS_HARDENING OFF)
 # Debian's emscripten ships its C library without the link-time-optimised
 # variant, so the web build has no link-time optimisation.
 set(KORVALIS_LTO OFF)
-if(KORVALIS_SANITIZE OR KORVALIS_TESTS)
+if(KORVALIS_SANITIZE OR KORVALIS_TSAN OR KORVALIS_TESTS)
   message(FATAL_ERROR "The WebAssembly build has no sanitizers and no tests: they run in the native build")
 endif()
 
