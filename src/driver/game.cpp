@@ -39,6 +39,10 @@ struct line_position {
 std::vector<line_position> game_line;  // the entries, the current position last
 std::vector<board> line_anchors;       // the positions no move leads to, in line order
 int line_start = 0;                    // the half-move of the first entry
+// The line's last position as the game's moves, set-ups and takebacks left
+// it, so that a move of the game need not replay the whole line to see that
+// it continues it.
+board line_last;
 // Set by a change of side and cleared by every move, set-up or takeback:
 // switching the side back while it is set restores side_change_from.
 bool side_change_pending = false;
@@ -81,7 +85,8 @@ bool replay_line(size_t from, Visit visit) {
 }
 
 // True when the line ends in the position *b, so that it describes the game
-// that led there.
+// that led there: its moves are replayed from the history, which finds a
+// history written since by something other than the game's moves.
 bool line_reaches(const board *b) {
   if (game_line.empty()) return false;
   bool reaches = false;
@@ -89,6 +94,10 @@ bool line_reaches(const board *b) {
   replay_line(last, [&](size_t, const board &p) { reaches = same_position(p, *b); });
   return reaches;
 }
+
+// The same without the replay, for each move of the game: the position
+// the line was last left in.
+bool line_ends_in(const board *b) { return !game_line.empty() && same_position(line_last, *b); }
 
 // The current position of the line, which line_reaches has found whole.
 board line_end() {
@@ -117,7 +126,7 @@ void rebuild_marks() {
 // earlier position makes it unannounced again.
 void note_game_end(const board *b) {
   game_end_announced = 1;
-  if (line_reaches(b)) game_line.back().end_announced = true;
+  if (line_ends_in(b)) game_line.back().end_announced = true;
 }
 
 }  // namespace
@@ -137,6 +146,7 @@ void start_game_line(const board *b) {
   line_anchors.assign(1, *b);
   game_line.assign(1, line_position{0, game_end_announced != 0});
   line_start = b->move_number;
+  line_last = *b;
   side_change_pending = false;
 }
 
@@ -150,6 +160,7 @@ int take_back(board *b, int plies) {
   while (game_line[last_anchored].anchor < 0) last_anchored--;
   line_anchors.resize(static_cast<size_t>(game_line[last_anchored].anchor) + 1);
   *b = line_end();
+  line_last = *b;
   game_end_announced = game_line.back().end_announced;
   side_change_pending = false;
   rebuild_marks();
@@ -186,8 +197,9 @@ void move2history(board *b, const move *m) {
 static void mark_position_after(const board *before, const board *b, const move *m) {
   if (irreversible(*m)) non_reversible_move();
   new_position_on_board(b);
-  if (!line_reaches(before)) start_game_line(before);
+  if (!line_ends_in(before)) start_game_line(before);
   game_line.push_back(line_position{-1, game_end_announced != 0});
+  line_last = *b;
   side_change_pending = false;
 }
 
@@ -363,6 +375,7 @@ int set_side_to_move(board *b, int color) {
   if (side_change_pending && side_change_from.color_to_move == color && same_position(*b, side_change_to) &&
       line_reaches(b)) {
     *b = side_change_from;
+    line_last = *b;
     game_line.back() = side_change_entry;
     line_anchors.pop_back();
     side_change_pending = false;
@@ -388,6 +401,7 @@ int set_side_to_move(board *b, int color) {
   line_anchors.push_back(turned);
   game_line.back() = line_position{static_cast<int>(line_anchors.size()) - 1, game_end_announced != 0};
   *b = turned;
+  line_last = turned;
   non_reversible_move();
   new_position_on_board(b);
   return 1;

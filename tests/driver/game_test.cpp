@@ -404,6 +404,46 @@ TEST_F(GameTest, TakeBackRestoresPositionCountsAndMarks) {
   EXPECT_EQ(other.move_number, 0);
 }
 
+// A game of ten thousand quiet half-moves, as a GUI's position list sets it
+// up: the repetition count and the fifty-move count are those of the
+// moves, a pawn move clears the marks and starts the count over, and
+// taking moves back across it brings both back as they were.
+TEST_F(GameTest, AVeryLongGameKeepsItsCountsAndTakebacks) {
+  board b = position(START_FEN);
+  start_game_line(&b);
+  const char *const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::vector<board> cycle;
+  for (int i = 0; i < 10000; i++) {
+    if (i < 4) cycle.push_back(b);
+    make_game_move(&b, make_move(b, shuffle[i % 4]));
+  }
+  ASSERT_EQ(b.move_number, 10000);
+  EXPECT_EQ(b.hash_key, cycle[0].hash_key);
+  EXPECT_LE(b.moves_left_to_draw, 0);
+  EXPECT_NE(game_ended(&b), GAME_GOES_ON);
+  const board shuffled = b;
+  const int occurrences = get_repetitions(&b);
+  EXPECT_GE(occurrences, 3);
+  const int knight_out = get_repetitions(&cycle[1]);
+  EXPECT_GE(knight_out, 3);
+
+  make_game_move(&b, make_move(b, "e2e3"));
+  const board after_pawn = b;
+  EXPECT_EQ(b.moves_left_to_draw, 100);
+  EXPECT_EQ(get_repetitions(&cycle[0]), 0);
+  EXPECT_EQ(get_repetitions(&b), 1);
+  for (const char *text : {"g8f6", "g1f3", "f6g8", "f3g1"}) make_game_move(&b, make_move(b, text));
+  EXPECT_EQ(b.moves_left_to_draw, 96);
+  EXPECT_EQ(get_repetitions(&after_pawn), 2);
+  EXPECT_EQ(historik[10000].from_square, square[52]);
+
+  ASSERT_EQ(take_back(&b, 5), 1);
+  EXPECT_TRUE(same_position(b, shuffled));
+  EXPECT_EQ(get_repetitions(&b), occurrences);
+  EXPECT_EQ(get_repetitions(&cycle[1]), knight_out);
+  EXPECT_EQ(get_repetitions(&after_pawn), 0);
+}
+
 // The game line's positions come from the history's moves and the
 // positions no move leads to: a takeback crosses a change of side to the
 // positions before it, and after the change the moves played from the

@@ -5,7 +5,10 @@
 - "bestmove" after "stop" sent during "go infinite",
 - "position startpos moves ..." of a 300-move game followed by "isready",
   set up afresh (after "ucinewgame") and as the continuation of the list
-  before it, against "isready" alone.
+  before it, against "isready" alone,
+- the same for lists of 1,000, 3,000 and 10,000 quiet half-moves (knights
+  going out and back), set up afresh: the time must grow with the length,
+  not with its square.
 
     measure_uci.py --engine build/korvalis --data tests/data [--runs N]
 
@@ -80,6 +83,19 @@ def position_times(e, game, runs):
     return alone, fresh, continued
 
 
+def long_list_times(e, runs):
+    shuffle = ("g1f3", "g8f6", "f3g1", "f6g8")
+    figures = []
+    for plies in (1000, 3000, 10000):
+        full = "position startpos moves " + " ".join(shuffle[i % 4] for i in range(plies))
+        times = []
+        for _ in range(runs):
+            e.send("ucinewgame")
+            times.append(round_trip(e, full))
+        figures.append((plies, times))
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", required=True)
@@ -106,6 +122,8 @@ def main():
     summary("position + isready, %d moves, continuing" % len(game), continued)
     print("per move, set up afresh: %.4f ms (median, less isready alone)" % (
         (statistics.median(fresh) - statistics.median(alone)) / len(game)))
+    for plies, times in long_list_times(e, args.runs):
+        summary("position + isready, %d quiet plies, afresh" % plies, times)
     e.close()
 
 
