@@ -273,6 +273,27 @@ class Positions(UciCase):
         self.assert_legal("position startpos moves " + " ".join(game), move)
 
 
+    def test_a_list_of_ten_thousand_quiet_plies(self):
+        # Knights out and back: long past the fifty-move rule, which the
+        # search sees (every line is a draw); a continuation of the list
+        # goes on from there.
+        e = self.engine
+        shuffle = ("g1f3", "g8f6", "f3g1", "f6g8")
+        listed = "position startpos moves " + " ".join(shuffle[i % 4] for i in range(10000))
+        e.send(listed)
+        self.assertEqual(e.sync(), [])
+        e.send("go depth 3")
+        seen, move, _ = e.bestmove(30)
+        self.assertEqual(iterations([info_fields(l) for l in seen if l.startswith("info depth")])[-1]["score"],
+                         ("cp", 0))
+        self.assert_legal(listed, move)
+        e.send(listed + " e2e3 e7e6")
+        self.assertEqual(e.sync(), [])
+        e.send("go depth 3")
+        _, move, _ = e.bestmove(30)
+        self.assert_legal(listed + " e2e3 e7e6", move)
+
+
 class GoForms(UciCase):
     def go(self, command, bound):
         e = self.engine
