@@ -58,5 +58,6 @@ int take_back(board *b, int plies);
 // end; nothing at all when there is no move.
 void print_history(const board *b, int first);
 
-// The command loop.
+// The command loop, until "quit", the end of input or a failed write of
+// standard output.
 void parse();

@@ -109,7 +109,9 @@ void parse() {
   start_game_line(&s.position);
 
   std::string line;
-  while (!s.done) {
+  // A session whose standard output fails ends: nobody reads its replies
+  // any more, in any mode.
+  while (!s.done && !standard_output_failed()) {
     if (mode == CONSOLE_MODE) std::fputc('>', stderr);
     // The end of input ends the program as "quit" does.
     if (!next_input_line(line)) break;

@@ -71,6 +71,7 @@ void uci_command(loop_state &s, const std::string &line);
 void start_uci();
 // The input check of protocol mode, installed while the mode lasts: "?"
 // makes the engine move now; "force", "new", "result ...", "quit", "undo",
-// "remove" and "setboard ..." abandon the search; every other line waits,
-// in order, until the move has been made.
+// "remove" and "setboard ..." abandon the search, and so does a failed
+// write of standard output; every other line waits, in order, until the
+// move has been made.
 int protocol_input_check();

@@ -95,7 +95,9 @@ int main(int argc, char **argv) {
   std::printf("A chess engine for the console, xboard and UCI; moves go as e2e4 or a7a8q.\n");
   std::printf("\nType 'help' for a list of commands.\n");
 
-  // Step 7: the command loop, until quit.
+  // Step 7: the command loop, until quit (or until standard output can no
+  // longer be written: then status 1, with the one message on standard
+  // error).
   parse();
-  return 0;
+  return close_standard_output("korvalis", 0);
 }

@@ -107,6 +107,8 @@ void protocol_take_back(loop_state &s, int plies) {
 }  // namespace
 
 int protocol_input_check() {
+  // Standard output fails: the interface is gone, and so is the game.
+  if (standard_output_failed()) return INPUT_ABANDON;
   // A command read during an earlier search that waits behind the line that
   // started this one (a move sent while the engine thought) ends this one
   // too.

@@ -76,7 +76,8 @@ std::string bestmove_reply(int color, const move &m);
 
 // The state of the replies, as at the switch to UCI mode.
 void reset_uci_reply();
-// The input check while a search of "go" runs.
+// The input check while a search of "go" runs; a failed write of standard
+// output abandons the search.
 int uci_input_check();
 // A "go" that is still owed its reply when another command comes: a held
 // reply goes out now, and pondering is over.

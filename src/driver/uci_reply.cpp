@@ -105,12 +105,15 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
 
 void reset_uci_reply() { session = reply_session{}; }
 
-// Looks at the lines that have come while the engine thinks: "isready" is
+// Looks at the lines that have come while the engine thinks. Once a write
+// of standard output has failed the GUI is gone: the search is abandoned and
+// the session ends. Otherwise "isready" is
 // answered at once, "ponderhit" turns a ponder search into the timed search
 // of its "go", "stop" ends the search with the best move known, "quit"
 // abandons it and is handled next; anything else waits until the bestmove
 // is out.
 int uci_input_check() {
+  if (standard_output_failed()) return INPUT_ABANDON;
   // A "quit" read during an earlier search still waits behind the command
   // that started this one: it ends this one too.
   if (input_queue_holds(is_quit)) return INPUT_ABANDON;

@@ -92,6 +92,8 @@ void infolog(const char *text) { append_log("log.info", "%s\n", text); }
 
 void testsuitelog(const char *text) { append_log("log.testsuite", "%s", text); }
 
+bool standard_output_failed() { return std::ferror(stdout) != 0; }
+
 int close_standard_output(const char *program, int status) {
   bool failed = std::ferror(stdout) != 0;
   int error = 0;

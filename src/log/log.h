@@ -42,6 +42,10 @@ int open_log_file(const char *name);
 // error text in *error, when nothing was appended.
 bool append_log_whole(const char *name, const std::string &text, std::string *error);
 
+// True once a write of standard output has failed (a full disk, or a pipe
+// whose reader has gone while the broken-pipe signal is ignored, as chess
+// interfaces leave it): nothing written from then on reaches anyone.
+bool standard_output_failed();
 // What a command printed must have reached standard output: closes it and
 // returns status, or, when a write failed (a full disk, a closed pipe),
 // says so on standard error as "PROGRAM: cannot write standard output"
