@@ -269,6 +269,8 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
 // The move the transposition table holds for *b, read without touching the
 // entry: 1 with the two squares in *m, 0 when there is none.
 int transposition_move(const board *b, move *m);
+// The same for the refutation table's move.
+int refutation_move(const board *b, move *m);
 int get_refutation_depth(const board *b);
 int get_refutation_status(const board *b);
 // Open marks of transp_table are set only through new_position_on_board and

@@ -234,6 +234,19 @@ int transposition_move(const board *b, move *m) {
   return 1;
 }
 
+int refutation_move(const board *b, move *m) {
+  const hash_entry *e = ref_slot(b->hash_key);
+  hash_entry copy;
+  if (hashing.shared) {
+    if (!read_entry(e, &copy)) return 0;
+    e = &copy;
+  }
+  if (e->key != b->hash_key || e->status == 0) return 0;
+  m->from_square = square[e->move_from];
+  m->to_square = square[e->move_to];
+  return 1;
+}
+
 int get_refutation_depth(const board *b) {
   if (hashing.hash_probing == 0) return 0;
   const hash_entry *e = ref_slot(b->hash_key);

@@ -71,6 +71,18 @@ struct ply_step {
   line.length = rest + 1;
 }
 
+// While helper threads search, the main thread often takes the value of a
+// node from the tables, where a helper stored it, and its line would end
+// there, moves short of the search's depth. With the value inside the
+// node's window, so that the node's parent keeps the line, the line goes on
+// with the tables' moves while they are fresh, up to the node's remaining
+// depth. Out of line, as keep_line.
+[[gnu::noinline]] void keep_stored_line(search_state *s, const board *b, int depth) {
+  const int p = s->ply;
+  if (p >= MAX_PLY) return;
+  s->lines[p].length = stored_line(b, s->path_keys.data(), p + 1, s->lines[p].moves, std::min(depth, MAX_PLY - p));
+}
+
 // At a clock check: the progress report, when one is due.
 void report_progress(search_state *s) {
   const uint32_t now = static_cast<uint32_t>(get_checkpoint_time());
@@ -202,10 +214,14 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
   s->probes++;
-  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, path_repetitions(s, b))
+  const int repetitions = hashing.shared ? path_repetitions(s, b) : 0;
+  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, repetitions)
                      : probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
+  // A stored value, not a repetition, for the line of the main thread.
+  const bool line_from_tables = hashing.shared && !s->helper && repetitions == 0;
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
     s->sc_hits++;
+    if (line_from_tables && tt > orig_alpha && tt < orig_beta) keep_stored_line(s, b, depth);
     return tt;
   }
   int8_t ref_depth = 0;
@@ -215,6 +231,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     s->sc_hits++;
     // The refutation's own depth and status go into the transposition entry.
     close_node(s, ref_depth, b, &current, 0, ref, ref_status);
+    if (line_from_tables && ref > orig_alpha && ref < orig_beta) keep_stored_line(s, b, depth);
     return ref;
   }
   // The stored moves are tried first: load their children's entries now,

@@ -4,7 +4,9 @@
 // hold a move of another position with the same slot, or lead round in a
 // circle, so every move is checked for legality, the line ends where a
 // position would come back, of the line or of the game, and it ends where
-// the fifty-move rule has ended the game.
+// the fifty-move rule has ended the game. And the line of the tables that
+// the search itself follows from a stored value while helper threads
+// search.
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
@@ -23,6 +25,42 @@ static bool complete_move(const board *b, move *m) {
     }
   }
   return false;
+}
+
+// The stored move of *b, the transposition table's or else the refutation
+// table's, when it is a legal move there.
+static bool stored_legal_move(const board *b, move *m) {
+  move found{};
+  if (transposition_move(b, &found) && complete_move(b, &found) && legal_move(found, b)) {
+    *m = found;
+    return true;
+  }
+  found = move{};
+  if (refutation_move(b, &found) && complete_move(b, &found) && legal_move(found, b)) {
+    *m = found;
+    return true;
+  }
+  return false;
+}
+
+int stored_line(const board *b, const uint64_t *path, int path_length, line_move *line, int max) {
+  if (max > MAX_PLY) max = MAX_PLY;
+  uint64_t keys[MAX_PLY];
+  board position = *b;
+  board next;
+  int length = 0;
+  move m;
+  while (length < max && stored_legal_move(&position, &m)) {
+    makemove(&position, &next, m, 0);
+    for (int i = 0; i < path_length; i++)
+      if (path[i] == next.hash_key) return length;
+    for (int i = 0; i < length; i++)
+      if (keys[i] == next.hash_key) return length;
+    keys[length] = next.hash_key;
+    line[length++] = line_move_of(m);
+    position = next;
+  }
+  return length;
 }
 
 int principal_variation(const board *root, const move *line, int length, move *pv, int max) {

@@ -253,6 +253,12 @@ enum aspiration_state : int {
 // back and the fifty-move rule has not ended the game. Writes at most max
 // moves to pv and returns their number (0 when line[0] is not legal).
 int principal_variation(const board *root, const move *line, int length, move *pv, int max);
+// The line of the tables from *b on: the stored move of each position, the
+// transposition table's or else the refutation table's, as long as it is
+// legal there, up to max moves and ending before a position of path
+// (path_length keys) or of the line itself would come back. Writes the
+// moves to line and returns their number.
+int stored_line(const board *b, const uint64_t *path, int path_length, line_move *line, int max);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);
 // preanalysis fills the root list with the moves of *b; postanalysis picks

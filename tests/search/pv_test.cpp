@@ -351,3 +351,94 @@ TEST_F(PrincipalVariation, EndsWhereTheFiftyMoveRuleEndsTheGame) {
   store_line(root, {"e2e4", "e8d7", "a1a2"});
   EXPECT_EQ(line_text(root, "e2e4"), "e2e4 e8d7 a1a2");
 }
+
+namespace {
+
+// The line of the tables as the search follows it from a stored value.
+std::string stored_text(const board &from, const std::vector<uint64_t> &path, int max = 64) {
+  line_move line[MAX_PLY];
+  const int n = stored_line(&from, path.data(), static_cast<int>(path.size()), line, max);
+  std::string text;
+  int color = from.color_to_move;
+  char buffer[8];
+  for (int i = 0; i < n; i++) {
+    move2str(color, move_of(line[i]), buffer);
+    text += (i ? " " : "") + std::string(buffer);
+    color = 1 - color;
+  }
+  return text;
+}
+
+}  // namespace
+
+// The line of the tables: the transposition table's move of each position,
+// or the refutation table's where the other has none, while it is legal;
+// it ends at the limit and before a position of the path or of itself
+// comes back.
+TEST_F(PrincipalVariation, TheLineOfTheTables) {
+  const board root = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  store_line(root, {"f1b5", "a7a6", "b5a4", "g8f6"});
+  EXPECT_EQ(stored_text(root, {root.hash_key}), "f1b5 a7a6 b5a4 g8f6");
+  EXPECT_EQ(stored_text(root, {root.hash_key}, 2), "f1b5 a7a6");
+
+  // After 4. O-O only the refutation table knows a move (5... Be7).
+  board b = root;
+  board p;
+  for (const char *text : {"f1b5", "a7a6", "b5a4", "g8f6"}) {
+    makemove(&b, &p, find_move(&b, text), 0);
+    b = p;
+  }
+  store(b, "e1g1");
+  makemove(&b, &p, find_move(&b, "e1g1"), 0);
+  const move bishop = find_move(&p, "f8e7");
+  record_refutation(4, &p, &bishop, 0, LOWER_BOUND);
+  EXPECT_EQ(stored_text(root, {root.hash_key}), "f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");
+
+  // Knights out and back: the fourth move would bring back a position of
+  // the line, or of the path the search came by.
+  const board other = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  store_line(other, {"f3g1", "c6b8", "g1f3", "b8c6"});
+  EXPECT_EQ(stored_text(other, {other.hash_key}), "f3g1 c6b8 g1f3");
+  EXPECT_EQ(stored_text(other, {}), "f3g1 c6b8 g1f3 b8c6");
+  board after;
+  b = other;
+  makemove(&b, &after, find_move(&b, "f3g1"), 0);
+  board after2;
+  makemove(&after, &after2, find_move(&after, "c6b8"), 0);
+  EXPECT_EQ(stored_text(other, {after2.hash_key}), "f3g1");
+
+  // A stored move that is not legal ends it.
+  const board rook = position("4k3/8/8/8/8/8/7r/R3K3 w - - 0 1");
+  store(rook, "e1f2");
+  EXPECT_EQ(stored_text(rook, {}), "");
+}
+
+// While helper threads search, the main thread takes many values from the
+// tables that a helper stored: its line goes on with the tables' moves
+// from there. Here the first search fills the tables and the second one
+// shares them, finding its values there from the root's children on: its
+// lines, which would be the root move alone, are legal and go on (down to
+// the iteration's depth, unless a position's stored move is gone).
+TEST_F(CollectedLine, WithSharedTablesGoesOnFromTheStoredValues) {
+  for (const char *fen : middlegames) {
+    SCOPED_TRACE(fen);
+    search_lines(fen, 6, 1, true);
+    check_entries(1);
+    share_tables(1);
+    st.game = game_positions();
+    st.path_keys[0] = root.hash_key;
+    const std::vector<iteration_lines> seen = search_lines(fen, 6, 1, true);
+    share_tables(0);
+    check_entries(0);
+    st.game.clear();
+    ASSERT_EQ(seen.size(), 5u);
+    for (const iteration_lines &it : seen) {
+      SCOPED_TRACE(it.depth);
+      const pv_line &line = it.lines[ranked(it.values)[0]];
+      board end;
+      int remaining = 0;
+      replay(line, it.depth, &end, &remaining);
+      EXPECT_GE(line.length, it.depth / 2 + 1);
+    }
+  }
+}
