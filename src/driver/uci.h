@@ -70,9 +70,11 @@ void start_report(int started);
 // Before "bestmove": the line of the move played, when line 1 of the last
 // completed iteration named another move.
 void report_move_played(const board *root, const move &played);
-// "bestmove M" for color's move m, with " ponder R" when the option Ponder
-// is on and the last line 1 that went out is m's with a reply R.
-std::string bestmove_reply(int color, const move &m);
+// "bestmove M" for the move m of *root, with " ponder R" when the option
+// Ponder is on and the position after m has a legal move: R is the reply of
+// the last line 1 that went out when that is m's and has one, else of an
+// earlier line 1 of m, else the first legal move there.
+std::string bestmove_reply(const board *root, const move &m);
 
 // The state of the replies, as at the switch to UCI mode.
 void reset_uci_reply();

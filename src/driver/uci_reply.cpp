@@ -62,7 +62,6 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
   session.pondering = g.ponder;
   session.unbounded = search_unbounded(g, g.ponder);
   session.stop_received = false;
-  const int color = b->color_to_move;
   stop_own_clock();
   start_own_clock();
   start_report(own_checkpoint_time);
@@ -90,7 +89,7 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
   const bool stopped = session.stop_received;
   clear_stop_flags();
 
-  const std::string reply = found ? bestmove_reply(color, m) : "bestmove 0000";
+  const std::string reply = found ? bestmove_reply(b, m) : "bestmove 0000";
   infolog(("engine's move: " + reply).c_str());
   if (from_book) std::printf("info string book move\n");
   // "go infinite" is answered only after "stop", "go ponder" only after

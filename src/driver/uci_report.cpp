@@ -34,6 +34,9 @@ struct report_state {
   // the second (the reply expected), empty when the line has none.
   std::string first_line_head;
   std::string first_line_reply;
+  // The same of the last line 1 that had a reply.
+  std::string replied_head;
+  std::string replied_reply;
 };
 
 report_state report;
@@ -110,7 +113,11 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
   for (int i = 0; i < length && used < static_cast<int>(sizeof line) - 8; i++) {
     move2str(color, pv[i], text);
     if (first_line && i == 0) report.first_line_head = text;
-    if (first_line && i == 1) report.first_line_reply = text;
+    if (first_line && i == 1) {
+      report.first_line_reply = text;
+      report.replied_head = report.first_line_head;
+      report.replied_reply = text;
+    }
     used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s", text);
     color = 1 - color;
   }
@@ -195,11 +202,27 @@ void start_report(int started) {
   report.search_started = started;
 }
 
-std::string bestmove_reply(int color, const move &m) {
+std::string bestmove_reply(const board *root, const move &m) {
   char text[8];
-  move2str(color, m, text);
+  move2str(root->color_to_move, m, text);
   std::string reply = std::string("bestmove ") + text;
-  if (uci_option(OPTION_PONDER) && report.first_line_head == text && !report.first_line_reply.empty())
-    reply += " ponder " + report.first_line_reply;
+  if (!uci_option(OPTION_PONDER)) return reply;
+  // The reply of the last line 1, when it is m's; else that of an earlier
+  // line 1 of m; else, when the position after m has a legal move, the
+  // first of them, so that the GUI always has a move to ponder on.
+  std::string ponder;
+  if (report.first_line_head == text) ponder = report.first_line_reply;
+  if (ponder.empty() && report.replied_head == text) ponder = report.replied_reply;
+  if (ponder.empty()) {
+    board after;
+    makemove(root, &after, m, 0);
+    move r{};
+    if (first_legal_move(&after, &r)) {
+      char answer[8];
+      move2str(after.color_to_move, r, answer);
+      ponder = answer;
+    }
+  }
+  if (!ponder.empty()) reply += " ponder " + ponder;
   return reply;
 }

@@ -35,16 +35,19 @@ bool insufficient_material(const board *b) {
   return !(bishops & white_squares) || !(bishops & black_squares);
 }
 
-// True when some move of the generated list leaves the mover's king safe;
-// stops at the first.
-bool any_legal_move(const board *b, const piece_moves *list, int count) {
+// The first move of the generated list that leaves the mover's king safe,
+// in *found; false when there is none.
+bool find_legal_move(const board *b, const piece_moves *list, int count, move *found) {
   for (int i = 0; i < count; ++i) {
     const int from = std::countr_zero(list[i].from_square);
     for (uint64_t t = list[i].targets; t; t &= t - 1) {
       const uint64_t to = t & (~t + 1);
       const move m{list[i].from_square, to, list[i].piece, get_movetype(b, from, list[i].piece, to), 0};
       board child;
-      if (leaves_king_safe(b, m, &child)) return true;
+      if (leaves_king_safe(b, m, &child)) {
+        *found = m;
+        return true;
+      }
     }
   }
   return false;
@@ -53,10 +56,15 @@ bool any_legal_move(const board *b, const piece_moves *list, int count) {
 }  // namespace
 
 int has_legal_move(const board *b) {
+  move m;
+  return first_legal_move(b, &m);
+}
+
+int first_legal_move(const board *b, move *m) {
   piece_moves list[MAX_PIECE_MOVES];
   int count = 0;
   generate_moves(b, list, &count);
-  return any_legal_move(b, list, count) ? 1 : 0;
+  return find_legal_move(b, list, count, m) ? 1 : 0;
 }
 
 int legal_move(move m, const board *b) {
@@ -96,7 +104,8 @@ int game_ended(const board *b) {
   }
 
   // Step 3: stop at the first legal move.
-  if (any_legal_move(b, list, count)) {
+  move first;
+  if (find_legal_move(b, list, count, &first)) {
     if (b->moves_left_to_draw <= 0) return FIFTY_MOVE_RULE;
     if (get_repetitions(b) >= 3) return REPETITION;
     return GAME_GOES_ON;

@@ -44,6 +44,9 @@ uint64_t null_move_key(const board *b);
 int legal_move(move m, const board *b);
 // 1 when the side to move has at least one legal move.
 int has_legal_move(const board *b);
+// 1, with the move in *m, when the side to move has a legal move: the first
+// in the order of the move generator.
+int first_legal_move(const board *b, move *m);
 // One of the game-end codes.
 int game_ended(const board *b);
 

@@ -14,6 +14,8 @@
 #include "driver/driver.h"
 #include "driver/run_loop.h"
 #include "hash/hash.h"
+#include "notation/notation.h"
+#include "rules/rules.h"
 #include "time/timectrl.h"
 
 namespace {
@@ -252,6 +254,50 @@ TEST(UciMultiPv, TheMovePlayedIsLineOneAndNoMoveIsInTwoLines) {
   // Both ways of the draw were seen.
   EXPECT_TRUE(played_first);
   EXPECT_TRUE(played_second);
+}
+
+// With Ponder on, a bestmove names a reply whenever the position after the
+// move has one, legal there. After Nf6-g8 the start position comes back, so
+// every line of the search ends after that move and the reply comes from
+// the position alone; after a mate there is none.
+TEST(UciPonder, ABestMoveWithALegalReplyHasAPonderMove) {
+  struct ponder_case {
+    const char *position;
+    const char *go;
+    const char *best;
+    const char *after;  // the position after the best move, nullptr after a mate
+  };
+  const ponder_case cases[] = {
+      {"position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", "go depth 3 searchmoves f6g8", "f6g8",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 8 5"},
+      {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "go depth 4", nullptr,
+       nullptr},
+      {"position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go depth 3", "a1a8", nullptr},
+  };
+  for (const ponder_case &c : cases) {
+    SCOPED_TRACE(c.position);
+    const std::vector<std::string> replies = uci_replies(
+        std::string("setoption name OwnBook value false\nsetoption name Ponder value true\n") + c.position + "\n" +
+        c.go + "\nquit\n");
+    ASSERT_FALSE(replies.empty());
+    std::istringstream in(replies.back());
+    std::string word, best, ponder_word, ponder;
+    in >> word >> best >> ponder_word >> ponder;
+    ASSERT_EQ(word, "bestmove");
+    if (c.best != nullptr) {
+      EXPECT_EQ(best, c.best);
+    }
+    if (c.best != nullptr && c.after == nullptr) {
+      EXPECT_EQ(ponder_word, "");
+      continue;
+    }
+    ASSERT_EQ(ponder_word, "ponder");
+    if (c.after == nullptr) continue;
+    board after{};
+    ASSERT_TRUE(try_set_fen_board(&after, c.after));
+    move m{};
+    EXPECT_TRUE(str2move(ponder.c_str(), &after, &m) && legal_move(m, &after)) << ponder;
+  }
 }
 
 // A Hash size the system cannot give keeps the size there was, and the
