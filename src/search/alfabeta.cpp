@@ -71,16 +71,20 @@ struct ply_step {
   line.length = rest + 1;
 }
 
-// While helper threads search, the main thread often takes the value of a
-// node from the tables, where a helper stored it, and its line would end
-// there, moves short of the search's depth. With the value inside the
-// node's window, so that the node's parent keeps the line, the line goes on
-// with the tables' moves while they are fresh, up to the node's remaining
-// depth. Out of line, as keep_line.
-[[gnu::noinline]] void keep_stored_line(search_state *s, const board *b, int depth) {
+// A node whose value comes from the tables keeps no line of its own, so the
+// line ends there, moves short of the search's depth; while helper threads
+// search, the main thread takes many such values that a helper stored.
+// With the value inside the node's window, so that the node's parent keeps
+// the line, the line goes on with the tables' moves while they are fresh,
+// up to the node's remaining depth; not from a repetition, whose value is
+// no stored one. Out of line, as keep_line.
+[[gnu::noinline]] void keep_stored_line(search_state *s, const board *b, int depth, int repetitions) {
   const int p = s->ply;
   if (p >= MAX_PLY) return;
-  s->lines[p].length = stored_line(b, s->path_keys.data(), p + 1, s->lines[p].moves, std::min(depth, MAX_PLY - p));
+  // Without helpers the path's positions are the ones marked open.
+  if (hashing.shared ? repetitions != 0 : get_repetitions(b) != 0) return;
+  const int path = hashing.shared ? p + 1 : 0;
+  s->lines[p].length = stored_line(b, s->path_keys.data(), path, s->lines[p].moves, std::min(depth, MAX_PLY - p));
 }
 
 // At a clock check: the progress report, when one is due.
@@ -217,11 +221,9 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   const int repetitions = hashing.shared ? path_repetitions(s, b) : 0;
   int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, repetitions)
                      : probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
-  // A stored value, not a repetition, for the line of the main thread.
-  const bool line_from_tables = hashing.shared && !s->helper && repetitions == 0;
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
     s->sc_hits++;
-    if (line_from_tables && tt > orig_alpha && tt < orig_beta) keep_stored_line(s, b, depth);
+    if (tt > orig_alpha && tt < orig_beta && !s->helper) keep_stored_line(s, b, depth, repetitions);
     return tt;
   }
   int8_t ref_depth = 0;
@@ -231,7 +233,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     s->sc_hits++;
     // The refutation's own depth and status go into the transposition entry.
     close_node(s, ref_depth, b, &current, 0, ref, ref_status);
-    if (line_from_tables && ref > orig_alpha && ref < orig_beta) keep_stored_line(s, b, depth);
+    if (ref > orig_alpha && ref < orig_beta && !s->helper) keep_stored_line(s, b, depth, repetitions);
     return ref;
   }
   // The stored moves are tried first: load their children's entries now,

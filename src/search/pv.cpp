@@ -5,8 +5,7 @@
 // circle, so every move is checked for legality, the line ends where a
 // position would come back, of the line or of the game, and it ends where
 // the fifty-move rule has ended the game. And the line of the tables that
-// the search itself follows from a stored value while helper threads
-// search.
+// the search itself follows from a stored value.
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "rules/rules.h"
@@ -45,7 +44,9 @@ static bool stored_legal_move(const board *b, move *m) {
 
 int stored_line(const board *b, const uint64_t *path, int path_length, line_move *line, int max) {
   if (max > MAX_PLY) max = MAX_PLY;
-  uint64_t keys[MAX_PLY];
+  // The keys of the line's positions, *b first.
+  uint64_t keys[MAX_PLY + 1];
+  keys[0] = b->hash_key;
   board position = *b;
   board next;
   int length = 0;
@@ -54,9 +55,10 @@ int stored_line(const board *b, const uint64_t *path, int path_length, line_move
     makemove(&position, &next, m, 0);
     for (int i = 0; i < path_length; i++)
       if (path[i] == next.hash_key) return length;
-    for (int i = 0; i < length; i++)
+    for (int i = 0; i <= length; i++)
       if (keys[i] == next.hash_key) return length;
-    keys[length] = next.hash_key;
+    if (get_repetitions(&next) > 0) return length;
+    keys[length + 1] = next.hash_key;
     line[length++] = line_move_of(m);
     position = next;
   }

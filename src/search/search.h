@@ -256,8 +256,10 @@ int principal_variation(const board *root, const move *line, int length, move *p
 // The line of the tables from *b on: the stored move of each position, the
 // transposition table's or else the refutation table's, as long as it is
 // legal there, up to max moves and ending before a position of path
-// (path_length keys) or of the line itself would come back. Writes the
-// moves to line and returns their number.
+// (path_length keys) or of the line itself would come back, or one with
+// repetition marks (the game's, and without helper threads the open
+// positions of the search's path). Writes the moves to line and returns
+// their number.
 int stored_line(const board *b, const uint64_t *path, int path_length, line_move *line, int max);
 int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, int *state,
                int *research_count);

@@ -394,18 +394,20 @@ TEST_F(PrincipalVariation, TheLineOfTheTables) {
   record_refutation(4, &p, &bishop, 0, LOWER_BOUND);
   EXPECT_EQ(stored_text(root, {root.hash_key}), "f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");
 
-  // Knights out and back: the fourth move would bring back a position of
-  // the line, or of the path the search came by.
+  // Knights out and back: the fourth move would bring back the line's first
+  // position, the second one a position of the path the search came by,
+  // the first one a position the game has had.
   const board other = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   store_line(other, {"f3g1", "c6b8", "g1f3", "b8c6"});
-  EXPECT_EQ(stored_text(other, {other.hash_key}), "f3g1 c6b8 g1f3");
-  EXPECT_EQ(stored_text(other, {}), "f3g1 c6b8 g1f3 b8c6");
+  EXPECT_EQ(stored_text(other, {}), "f3g1 c6b8 g1f3");
   board after;
   b = other;
   makemove(&b, &after, find_move(&b, "f3g1"), 0);
   board after2;
   makemove(&after, &after2, find_move(&after, "c6b8"), 0);
   EXPECT_EQ(stored_text(other, {after2.hash_key}), "f3g1");
+  new_position_on_board(&after);
+  EXPECT_EQ(stored_text(other, {}), "");
 
   // A stored move that is not legal ends it.
   const board rook = position("4k3/8/8/8/8/8/7r/R3K3 w - - 0 1");
