@@ -415,32 +415,38 @@ TEST_F(PrincipalVariation, TheLineOfTheTables) {
   EXPECT_EQ(stored_text(rook, {}), "");
 }
 
-// While helper threads search, the main thread takes many values from the
-// tables that a helper stored: its line goes on with the tables' moves
-// from there. Here the first search fills the tables and the second one
-// shares them, finding its values there from the root's children on: its
+// A node whose value comes from the tables keeps no line, and while helper
+// threads search the main thread takes many values that a helper stored:
+// the line goes on with the tables' moves from there. Here the first
+// search fills the tables and the second one, on its own or sharing them
+// as with helpers, finds its values there from the root's children on: its
 // lines, which would be the root move alone, are legal and go on (down to
 // the iteration's depth, unless a position's stored move is gone).
-TEST_F(CollectedLine, WithSharedTablesGoesOnFromTheStoredValues) {
-  for (const char *fen : middlegames) {
-    SCOPED_TRACE(fen);
-    search_lines(fen, 6, 1, true);
-    check_entries(1);
-    share_tables(1);
-    st.game = game_positions();
-    st.path_keys[0] = root.hash_key;
-    const std::vector<iteration_lines> seen = search_lines(fen, 6, 1, true);
-    share_tables(0);
-    check_entries(0);
-    st.game.clear();
-    ASSERT_EQ(seen.size(), 5u);
-    for (const iteration_lines &it : seen) {
-      SCOPED_TRACE(it.depth);
-      const pv_line &line = it.lines[ranked(it.values)[0]];
-      board end;
-      int remaining = 0;
-      replay(line, it.depth, &end, &remaining);
-      EXPECT_GE(line.length, it.depth / 2 + 1);
+TEST_F(CollectedLine, GoesOnFromTheStoredValues) {
+  for (const bool shared : {false, true}) {
+    for (const char *fen : middlegames) {
+      SCOPED_TRACE(fen);
+      SCOPED_TRACE(shared ? "shared tables" : "one thread");
+      search_lines(fen, 6, 1, true);
+      if (shared) {
+        check_entries(1);
+        share_tables(1);
+        st.game = game_positions();
+        st.path_keys[0] = root.hash_key;
+      }
+      const std::vector<iteration_lines> seen = search_lines(fen, 6, 1, true);
+      share_tables(0);
+      check_entries(0);
+      st.game.clear();
+      ASSERT_EQ(seen.size(), 5u);
+      for (const iteration_lines &it : seen) {
+        SCOPED_TRACE(it.depth);
+        const pv_line &line = it.lines[ranked(it.values)[0]];
+        board end;
+        int remaining = 0;
+        replay(line, it.depth, &end, &remaining);
+        EXPECT_GE(line.length, it.depth / 2 + 1);
+      }
     }
   }
 }
