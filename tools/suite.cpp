@@ -197,6 +197,8 @@ struct worker {
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGPIPE, SIG_DFL);
   if (chdir(dir.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
+  // Its logs are the ones in its own directory, wherever the parent's go.
+  forget_log_folder();
   // What a worker that ended before may have left half-written.
   std::remove("log.testsuite");
   std::remove("log.info");

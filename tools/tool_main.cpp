@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "log/log.h"
 #include "hash/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "tool.h"
 
@@ -51,4 +52,7 @@ static int run_tool(int argc, char **argv) {
   return 2;
 }
 
-int main(int argc, char **argv) { return close_standard_output("korvalis-tool", run_tool(argc, argv)); }
+int main(int argc, char **argv) {
+  platform_start_program();
+  return close_standard_output("korvalis-tool", run_tool(argc, argv));
+}

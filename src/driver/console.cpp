@@ -1,6 +1,5 @@
 // The console commands: a person at the terminal plays games, sets up
 // positions, lets the engine move and runs test suites.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "hash/hash.h"
 #include "log/log.h"
 #include "notation/testsuite.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "time/timectrl.h"
 
@@ -110,7 +110,7 @@ void console_command(loop_state &s, const std::string &line) {
     set_input_check(protocol_input_check);
     set_search_reporter(&text_reporter);
     std::printf("\n");
-    std::signal(SIGINT, SIG_IGN);
+    platform_ignore_interrupts();
     infolog("xboard");
   } else if (exact(line, "uci")) {
     start_uci();

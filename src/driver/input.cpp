@@ -1,19 +1,13 @@
-// Standard input of the command loop, read straight from file descriptor 0:
-// the loop waits for its lines, the checks made while thinking only look
-// whether a whole line has arrived (poll with no timeout), and both take
-// their lines from the same buffer, so nothing is read twice or lost.
+// Standard input of the command loop, read straight from the system (no
+// C library buffer): the loop waits for its lines, the checks made while
+// thinking only look whether a whole line has arrived, and both take their
+// lines from the same buffer, so nothing is read twice or lost.
 #include "driver/input.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-#include <unistd.h>
-
-#include <cerrno>
 #include <deque>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -29,10 +23,7 @@ std::deque<std::string> queued;
 int input_is_file = -1;
 
 bool standard_input_is_file() {
-  if (input_is_file < 0) {
-    struct stat st;
-    input_is_file = fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
-  }
+  if (input_is_file < 0) input_is_file = platform_input_is_file() ? 1 : 0;
   return input_is_file == 1;
 }
 
@@ -40,16 +31,13 @@ bool standard_input_is_file() {
 // false, with input_ended set, at the end of input or on a failed read.
 bool fill() {
   char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(0, chunk, sizeof chunk);
-    if (got > 0) {
-      pending.append(chunk, static_cast<size_t>(got));
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    input_ended = true;
-    return false;
+  const long got = platform_read_input(chunk, sizeof chunk);
+  if (got > 0) {
+    pending.append(chunk, static_cast<size_t>(got));
+    return true;
   }
+  input_ended = true;
+  return false;
 }
 
 // The line end is "\n" or "\r\n" (interfaces on some systems send the
@@ -61,53 +49,6 @@ void finish_line(std::string &line) {
   const size_t nul = line.find('\0');
   if (nul != std::string::npos) line.resize(nul);
 }
-
-#ifndef __EMSCRIPTEN__
-// One read of what has arrived on standard input, when a read would return
-// at once (bytes, the end of input or an error); false, reading nothing,
-// when it would wait.
-bool fill_arrived() {
-  pollfd p{0, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, 0);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;
-  fill();
-  return true;
-}
-#else
-// node has no poll of standard input: its bytes that have arrived are read
-// through a second, non-blocking open of it (the same pipe or terminal),
-// while the waiting reads stay on descriptor 0. The bytes read; 0 when
-// none have arrived (always, where no such open can be had: input is then
-// read between searches only); -1 at the end of input or on an error.
-EM_JS(int, read_arrived_input, (char *buffer, int size), {
-  const fs = require('fs');
-  if (Module.arrivedInput === undefined) {
-    try {
-      Module.arrivedInput = fs.openSync('/dev/stdin', fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
-    } catch (e) {
-      Module.arrivedInput = null;
-    }
-  }
-  if (Module.arrivedInput === null) return 0;
-  try {
-    const got = fs.readSync(Module.arrivedInput, HEAPU8, buffer, size, null);
-    return got > 0 ? got : -1;
-  } catch (e) {
-    return e.code === 'EAGAIN' ? 0 : -1;
-  }
-});
-
-bool fill_arrived() {
-  char chunk[4096];
-  const int got = read_arrived_input(chunk, sizeof chunk);
-  if (got > 0) pending.append(chunk, static_cast<size_t>(got));
-  if (got < 0) input_ended = true;
-  return got != 0;
-}
-#endif
 
 // Moves the first whole line of pending into line; false when pending holds
 // no line end.
@@ -164,7 +105,10 @@ bool waiting_input_line(std::string &line) {
   // One read of what has arrived (bytes, the end of input or an error: the
   // read does not wait for any of them); a line that is not whole yet is
   // completed at a later check.
-  if (!input_ended && fill_arrived() && take_line(line)) return true;
+  if (!input_ended && platform_input_ready()) {
+    fill();
+    if (take_line(line)) return true;
+  }
   return take_last_line(line);
 }
 

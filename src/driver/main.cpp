@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "hash/hash.h"
 #include "notation/book.h"
+#include "platform/platform.h"
 #include "search/search.h"
 
 // The one line that says how the program is called.
@@ -74,6 +75,7 @@ static int run_command_line(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  platform_start_program();
   if (argc > 1) return close_standard_output("korvalis", run_command_line(argc, argv));
 
   // Step 1: every character in and out goes through at once, so an

@@ -8,7 +8,6 @@
 // This file reads the commands and keeps the position the GUI set up; the
 // options, "go", the replies and the reports have files of their own
 // (uci.h).
-#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -19,6 +18,7 @@
 #include "driver/uci.h"
 #include "log/log.h"
 #include "notation/notation.h"
+#include "platform/platform.h"
 #include "rules/rules.h"
 #include "search/search.h"
 
@@ -156,7 +156,7 @@ void start_uci() {
   reset_uci_reply();
   start_report(0);
   mode = UCI_MODE;
-  std::signal(SIGINT, SIG_IGN);
+  platform_ignore_interrupts();
   infolog("uci");
   set_search_reporter(&uci_reporter);
   move_errors_printed = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/platform.h"
 
 // Zobrist keys, drawn at start-up and read through the functions below,
 // which alone know the layout of the tables.
@@ -101,10 +102,7 @@ constexpr int HASHFULL_SAMPLE = 1000;
 
 // How the memory of one table was obtained from the system (memory.cpp).
 struct table_mapping {
-  void *base = nullptr;   // what the system handed out (nullptr: calloc)
-  size_t length = 0;
-  void *start = nullptr;  // the table: base rounded up to 2 MB
-  size_t bytes = 0;       // the table's size
+  platform_block block;   // what the system handed out (empty: calloc)
   bool settled = false;   // on huge pages, or known not to get them
 };
 

@@ -1,16 +1,17 @@
-// The memory of the hash tables: mappings from the system, aligned so that
-// huge pages can back them, and the move to huge pages.
+// The memory of the hash tables: blocks from the system, aligned so that
+// huge pages can back them, the move to huge pages, and the memory taken
+// at once on all cores.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "hash/hash.h"
 #include "hash/tables.h"
+#include "platform/platform.h"
 
 // The tables are searched at random places, so each lookup tends to miss
 // the caches and the address translation buffer alike. They are mapped
@@ -20,59 +21,45 @@
 // calloc. The system zeroes a huge page whole when it is first touched,
 // and even a short search touches every 2 MB of the tables; so they start
 // on small pages, of which such a search touches a few, and move to huge
-// pages (use_huge_pages) when a search is to use them all over.
+// pages (use_huge_pages) when a search is to use them all over. Only whole
+// 2 MB ranges get huge pages: a table under 2 MB (the pawn table, the
+// smallest sizes' others) and the part of one beyond its last whole 2 MB
+// stay on small pages, so that the tables take no more memory than their
+// size.
 namespace {
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-
-// A zero-filled mapping of bytes, aligned to 2 MB, on huge pages or not;
-// nullptr when the system has none to give.
-void *map_aligned(size_t bytes, bool huge, table_mapping *m) {
-  // Whole 2 MB ranges, so that the table's last one can be a huge page too.
-  const size_t span = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  const size_t length = span + HUGE_PAGE;
-  void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
-  m->base = base;
-  m->length = length;
-  m->start = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
-  m->bytes = bytes;
-  m->settled = huge;
-  // Without advice the system may give large mappings huge pages unasked.
-#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-  madvise(m->start, span, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
-#endif
-  return m->start;
-}
-
 // Moves a mapped table to a fresh mapping on huge pages, copying the pages
-// in use (the rest is zero in both) and returning the old ones. Where the
-// system cannot say which pages are in use or give a new mapping, the table
-// stays where it is.
+// in use (the rest is zero in both; where the system cannot say which are,
+// all of them) and returning the old ones. Where the system gives no huge
+// pages, or no new mapping, the table stays where it is.
 template <typename Entry>
 void move_table(Entry **table, table_mapping *m) {
-  if (m->settled || m->base == nullptr) return;
+  if (m->settled || m->block.base == nullptr) return;
   m->settled = true;
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) return;
-  const size_t page = static_cast<size_t>(page_size);
-  const size_t pages = (m->bytes + page - 1) / page;
+  const platform_block &old = m->block;
+  if (old.bytes < PLATFORM_LARGE_PAGE) return;
+  const size_t page = platform_page_size();
+  const size_t pages = (old.bytes + page - 1) / page;
   std::vector<unsigned char> in_use(pages);
-  if (mincore(m->start, pages * page, in_use.data()) != 0) return;
-  table_mapping fresh;
-  char *to = static_cast<char *>(map_aligned(m->bytes, true, &fresh));
+  if (!platform_pages_touched(old, in_use.data())) std::fill(in_use.begin(), in_use.end(), 1);
+  platform_block fresh;
+  char *to = static_cast<char *>(platform_map_block(old.bytes, true, &fresh));
   if (to == nullptr) return;
-  const char *from = static_cast<const char *>(m->start);
+  if (!fresh.large) {
+    platform_unmap_block(&fresh);
+    return;
+  }
+  const char *from = static_cast<const char *>(old.start);
   for (size_t i = 0; i < pages; i++)
-    if (in_use[i] & 1) std::memcpy(to + i * page, from + i * page, std::min(page, m->bytes - i * page));
-  munmap(m->base, m->length);
-  *m = fresh;
+    if (in_use[i]) std::memcpy(to + i * page, from + i * page, std::min(page, old.bytes - i * page));
+  platform_unmap_block(&m->block);
+  m->block = fresh;
   *table = reinterpret_cast<Entry *>(to);
 }
 
 }  // namespace
 
-void *map_table(size_t count, size_t size, table_mapping *m) {
+void *map_table(size_t count, size_t size, table_mapping *m, bool huge) {
   *m = table_mapping{};
   if (hashing.refuse_table_allocation) return nullptr;
   if (hashing.table_allocation_limit != 0 && static_cast<uint64_t>(count) * size > hashing.table_allocation_limit)
@@ -83,15 +70,16 @@ void *map_table(size_t count, size_t size, table_mapping *m) {
   m->settled = true;
   return std::calloc(count, size);
 #endif
-  void *table = map_aligned(count * size, false, m);
+  void *table = platform_map_block(count * size, huge, &m->block);
+  m->settled = huge;
   if (table != nullptr) return table;
   m->settled = true;
   return std::calloc(count, size);
 }
 
 void unmap_table(void *table, table_mapping *m) {
-  if (m->base != nullptr)
-    munmap(m->base, m->length);
+  if (m->block.base != nullptr)
+    platform_unmap_block(&m->block);
   else
     std::free(table);
   *m = table_mapping{};
@@ -101,17 +89,50 @@ void move_to_huge_pages(hash_entry **table, table_mapping *m) { move_table(table
 
 void move_to_huge_pages(pawn_entry **table, table_mapping *m) { move_table(table, m); }
 
-// Touches every page of a mapped table once, so that the system hands over
-// (and zeroes) its memory now rather than in the middle of a search: for a
-// table of a gigabyte on huge pages that can take seconds, which a GUI's
-// first move would otherwise pay on its clock. The contents stay as they
-// are.
-void touch_pages(table_mapping *m) {
-  if (m->base == nullptr) return;
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) return;
-  volatile char *p = static_cast<volatile char *>(m->start);
-  for (size_t offset = 0; offset < m->bytes; offset += static_cast<size_t>(page_size)) p[offset] = p[offset];
+// The system hands over (and zeroes) the tables' memory now rather than in
+// the middle of a search: for a table of a gigabyte on huge pages that
+// takes a good part of a second on one core, which a GUI's first move
+// would otherwise pay on its clock. The work is spread over the cores in
+// slices of 2 MB, so that a table of many gigabytes is ready as fast as
+// the memory can be zeroed.
+void touch_pages(std::initializer_list<table_mapping *> mappings) {
+  constexpr size_t SLICE = PLATFORM_LARGE_PAGE;
+  // Below this much memory a single thread is done before others start.
+  constexpr size_t BYTES_PER_THREAD = size_t{64} << 20;
+  struct part {
+    const platform_block *block;
+    size_t slices;
+  };
+  std::vector<part> parts;
+  size_t total = 0, bytes = 0;
+  for (table_mapping *m : mappings) {
+    if (m->block.base == nullptr) continue;
+    const size_t slices = (m->block.bytes + SLICE - 1) / SLICE;
+    parts.push_back({&m->block, slices});
+    total += slices;
+    bytes += m->block.bytes;
+  }
+  if (total == 0) return;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min<size_t>(cores, 64));
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t n; (n = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
+      size_t k = 0;
+      while (n >= parts[k].slices) n -= parts[k++].slices;
+      platform_hand_over(*parts[k].block, n * SLICE, SLICE);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; t++) {
+    try {
+      helpers.emplace_back(work);
+    } catch (...) {
+      break;  // a system that gives no more threads: fewer do the work
+    }
+  }
+  work();
+  for (std::thread &h : helpers) h.join();
 }
 
 void use_huge_pages() {

@@ -35,10 +35,14 @@ int resize_hashtables(uint64_t entries) {
   // fit in them: their sizes would wrap around to small ones.
   if (entries * sizeof(hash_entry) > std::numeric_limits<size_t>::max() / 2) return 0;
   // The new tables come first: when they cannot be had, the old ones stay.
+  // A size chosen through the interface is for searches that use the
+  // tables all over: huge pages from the start, and the memory taken at
+  // the option, not at the next move.
   table_mapping new_ref_mapping, new_transp_mapping;
   const uint64_t new_ref_entries = entries / 4;
-  void *new_ref = map_table(new_ref_entries, sizeof(hash_entry), &new_ref_mapping);
-  void *new_transp = new_ref != nullptr ? map_table(entries, sizeof(hash_entry), &new_transp_mapping) : nullptr;
+  void *new_ref = map_table(new_ref_entries, sizeof(hash_entry), &new_ref_mapping, true);
+  void *new_transp =
+      new_ref != nullptr ? map_table(entries, sizeof(hash_entry), &new_transp_mapping, true) : nullptr;
   if (new_transp == nullptr) {
     if (new_ref != nullptr) unmap_table(new_ref, &new_ref_mapping);
     return 0;
@@ -51,13 +55,7 @@ int resize_hashtables(uint64_t entries) {
   hashing.ref_mapping = new_ref_mapping;
   hashing.transp_mapping = new_transp_mapping;
   set_table_sizes(entries);
-  // A size chosen through the interface is for searches that use the
-  // tables all over: huge pages and the memory at once, at the option and
-  // not at the next move.
-  move_to_huge_pages(&hashing.ref_table, &hashing.ref_mapping);
-  move_to_huge_pages(&hashing.transp_table, &hashing.transp_mapping);
-  touch_pages(&hashing.ref_mapping);
-  touch_pages(&hashing.transp_mapping);
+  touch_pages({&hashing.ref_mapping, &hashing.transp_mapping});
   // Empty, as after start-up; the refutation ages start again.
   hashing.sequence = 1;
   forget_windows();

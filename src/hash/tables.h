@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "hash/hash.h"
@@ -180,15 +181,17 @@ std::vector<game_mark> take_game_marks();
 void put_back_game_marks(const std::vector<game_mark> &marks);
 
 // Memory (memory.cpp). A zero-filled table of count entries of size bytes,
-// on small pages; nullptr when the system has none to give.
-void *map_table(size_t count, size_t size, table_mapping *m);
+// on small pages, or with huge set on huge pages for its whole 2 MB
+// ranges; nullptr when the system has none to give.
+void *map_table(size_t count, size_t size, table_mapping *m, bool huge = false);
 void unmap_table(void *table, table_mapping *m);
-// Moves a mapped table to huge pages, keeping what it holds; the pointer
-// changes.
+// Moves a mapped table of 2 MB or more to huge pages, keeping what it
+// holds; the pointer changes. A smaller table stays on small pages.
 void move_to_huge_pages(hash_entry **table, table_mapping *m);
 void move_to_huge_pages(pawn_entry **table, table_mapping *m);
-// Takes every page of a mapped table from the system now.
-void touch_pages(table_mapping *m);
+// Takes every page of the mapped tables from the system now, on all cores
+// (the contents stay as they are).
+void touch_pages(std::initializer_list<table_mapping *> mappings);
 
 // The table state (tables.cpp). The sizes of the transposition and
 // refutation tables, with block bitmaps for them with no block keyed.

@@ -1,51 +1,51 @@
 // The log writers.
 #include "log/log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
-int open_log_file(const char *name) {
-  // Only a regular file is a log: a FIFO would block the program until
-  // someone reads it, a device may never take the line or never end. The
-  // name is looked at before it is opened, since opening some devices does
-  // something of itself; the open does not wait (a FIFO with no reader
-  // fails at once) and what it opened is looked at again.
-  struct stat st;
-  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return -1;
+#include "platform/platform.h"
+
+namespace {
+
+// Where the logs go, decided at the first log written: "" for the working
+// directory, or the state folder when the working directory is one of the
+// system's own (an interface that starts the engine in its program folder,
+// as PyChess does by default, would leave the logs among the system's
+// files).
+bool log_folder_known = false;
+std::string log_folder;
+
+}  // namespace
+
+void forget_log_folder() { log_folder_known = false; }
+
+std::string log_path(const char *name) {
+  if (!log_folder_known) {
+    log_folder = platform_in_system_folder() ? platform_state_folder() : std::string();
+    log_folder_known = true;
   }
-  const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  if (log_folder.empty()) return name;
+  return (std::filesystem::path(log_folder) / name).string();
 }
+
+int open_log_file(const char *name) { return platform_open_append(log_path(name).c_str()); }
 
 void append_log(const char *name, const char *format, const char *text) {
   const int fd = open_log_file(name);
-  FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  FILE *f = fd >= 0 ? platform_append_stream(fd) : nullptr;
   if (f == nullptr) {
-    if (fd >= 0) close(fd);
-    std::fprintf(stderr, "Could not open %s\n", name);
+    if (fd >= 0) platform_close(fd);
+    std::fprintf(stderr, "Could not open %s\n", log_path(name).c_str());
     return;
   }
   // A full disk shows at the write or, with the line still in the stream's
   // buffer, only at the close; either way the line is lost.
   bool written = std::fprintf(f, format, text) >= 0;
   if (std::fclose(f) != 0) written = false;
-  if (!written) std::fprintf(stderr, "Could not write %s\n", name);
+  if (!written) std::fprintf(stderr, "Could not write %s\n", log_path(name).c_str());
 }
 
 bool append_log_whole(const char *name, const std::string &text, std::string *error) {
@@ -55,16 +55,12 @@ bool append_log_whole(const char *name, const std::string &text, std::string *er
     return false;
   }
   // Another writer holding the lock finishes its text first.
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  const off_t start = lseek(fd, 0, SEEK_END);
+  platform_lock_exclusive(fd);
+  const int64_t start = platform_seek_end(fd);
   size_t done = 0;
   int failure = 0;
   while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = platform_write(fd, text.data() + done, text.size() - done);
     if (n <= 0) {
       failure = n < 0 ? errno : ENOSPC;
       break;
@@ -73,11 +69,8 @@ bool append_log_whole(const char *name, const std::string &text, std::string *er
   }
   // A text that did not fit is taken back whole: no piece of it stays
   // (should the file not shrink, the write's failure is still the one told).
-  if (failure != 0 && start >= 0) {
-    const int shrunk = ftruncate(fd, start);
-    static_cast<void>(shrunk);
-  }
-  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0 && start >= 0) platform_truncate(fd, start);
+  if (platform_close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0) return true;
   *error = std::strerror(failure);
   return false;
@@ -85,7 +78,10 @@ bool append_log_whole(const char *name, const std::string &text, std::string *er
 
 std::string shown_text(const std::string &text) {
   if (text.size() <= SHOWN_TEXT_LENGTH) return text;
-  return text.substr(0, SHOWN_TEXT_LENGTH) + "...";
+  std::string shown;
+  shown.reserve(SHOWN_TEXT_LENGTH + 3);
+  shown.append(text, 0, SHOWN_TEXT_LENGTH).append("...");
+  return shown;
 }
 
 void infolog(const char *text) { append_log("log.info", "%s\n", text); }

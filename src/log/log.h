@@ -24,6 +24,17 @@ constexpr size_t SHOWN_TEXT_LENGTH = 200;
 // The text itself, or its first SHOWN_TEXT_LENGTH characters and "...".
 std::string shown_text(const std::string &text);
 
+// The path of the log file name: name itself, in the working directory,
+// unless that is one of the system's folders (/, /usr, /etc and the like),
+// where a program's files do not belong; then name in the user's state
+// folder ($XDG_STATE_HOME/korvalis, by default ~/.local/state/korvalis;
+// %LOCALAPPDATA%\korvalis on Windows, for the Windows and Program Files
+// folders), created as needed. Decided once, at the first log.
+std::string log_path(const char *name);
+// Decides the logs' folder afresh at the next log (after a change of the
+// working directory).
+void forget_log_folder();
+
 // Appends text and a line end to "log.info".
 void infolog(const char *text);
 // Appends text as it is to "log.testsuite".
@@ -32,13 +43,14 @@ void testsuitelog(const char *text);
 // that cannot be opened, or a line that cannot be written, is reported on
 // standard error and the line dropped.
 void append_log(const char *name, const char *format, const char *text);
-// Opens the log file name for appending and returns its descriptor: an
-// existing regular file, or a new one. -1, with errno set, for anything else
-// (a directory, a FIFO, a device) and for a file that cannot be opened.
+// Opens the log file name (at log_path) for appending and returns its
+// descriptor: an existing regular file, or a new one. -1, with errno set,
+// for anything else (a directory, a FIFO, a device) and for a file that
+// cannot be opened.
 int open_log_file(const char *name);
-// Appends text to the log file name in one piece: under an exclusive
-// advisory lock (flock), so that writers taking it never interleave, and
-// taken back whole when it cannot all be written. false, with the system's
+// Appends text to the log file name in one piece: under an exclusive lock
+// (flock; LockFileEx on Windows), so that writers taking it never
+// interleave, and taken back whole when it cannot all be written. false, with the system's
 // error text in *error, when nothing was appended.
 bool append_log_whole(const char *name, const std::string &text, std::string *error);
 

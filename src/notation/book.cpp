@@ -2,22 +2,17 @@
 // consecutive four-character coordinate moves (e2e4e7e5g1f3...). The engine
 // plays the next move of a line, chosen at random among the lines that
 // begin with the moves of the game so far.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "hash/hash.h"
 #include "log/log.h"
 #include "notation/book.h"
 #include "notation/notation.h"
+#include "platform/platform.h"
 #include "rules/rules.h"
 
 int book_game_from_start = 1;
@@ -31,9 +26,8 @@ std::string installed_book;
 
 void set_installed_book() {
   installed_book.clear();
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) return;
+  const std::filesystem::path program = platform_program_path();
+  if (program.empty()) return;
   installed_book = (program.parent_path() / KORVALIS_INSTALLED_BOOK).lexically_normal().string();
 }
 
@@ -46,10 +40,7 @@ static constexpr size_t MAX_BOOK_ENTRY = 199;
 struct book_copy {
   bool valid = false;
   std::string name;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
+  platform_file_stamp stamp;
   // The entries read, in file order, each kept up to one character beyond
   // the line buffer (too long to fit any game).
   std::vector<std::string> entries;
@@ -58,10 +49,8 @@ struct book_copy {
 // The book read for the current game; forgotten at each set-up.
 static book_copy book_read;
 
-static bool same_file(const book_copy &copy, const char *name, const struct stat &st) {
-  return copy.valid && copy.name == name && copy.device == st.st_dev && copy.inode == st.st_ino &&
-         copy.size == st.st_size && copy.modified.tv_sec == st.st_mtim.tv_sec &&
-         copy.modified.tv_nsec == st.st_mtim.tv_nsec;
+static bool same_file(const book_copy &copy, const char *name, const platform_file_stamp &stamp) {
+  return copy.valid && copy.name == name && copy.stamp == stamp;
 }
 
 // The set of two squares (the same square twice gives one).
@@ -122,21 +111,20 @@ static void split_entries(const std::string &text, std::vector<std::string> *ent
 // any book would cost its whole length at the first look-up. false for
 // those and for a file that cannot be read.
 static bool read_book(const char *name, book_copy *copy) {
-  struct stat st;
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_BOOK_BYTES) return false;
-  if (same_file(*copy, name, st)) return true;
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  platform_file_stamp stamp;
+  if (!platform_regular_file(name, &stamp) || stamp.size > MAX_BOOK_BYTES) return false;
+  if (same_file(*copy, name, stamp)) return true;
   // What was opened is looked at again: the name may have changed hands.
+  const int fd = platform_open_read(name, &stamp);
+  if (fd < 0) return false;
   std::string text;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MAX_BOOK_BYTES;
+  bool ok = stamp.size <= MAX_BOOK_BYTES;
   if (ok) {
     // A file that grows while it is read is read only up to the bound.
-    text.resize(static_cast<size_t>(st.st_size) + 1);
+    text.resize(static_cast<size_t>(stamp.size) + 1);
     size_t got = 0;
     while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
+      const long n = platform_read(fd, text.data() + got, text.size() - got);
       if (n < 0) ok = false;
       if (n <= 0) break;
       got += static_cast<size_t>(n);
@@ -144,15 +132,12 @@ static bool read_book(const char *name, book_copy *copy) {
     }
     text.resize(got);
   }
-  close(fd);
+  platform_close(fd);
   if (!ok) return false;
   split_entries(text, &copy->entries);
   copy->valid = true;
   copy->name = name;
-  copy->device = st.st_dev;
-  copy->inode = st.st_ino;
-  copy->size = st.st_size;
-  copy->modified = st.st_mtim;
+  copy->stamp = stamp;
   return true;
 }
 

@@ -2,8 +2,6 @@
 // to stop thinking.
 #include "time/timectrl.h"
 
-#include <sys/time.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <optional>
 
 #include "log/log.h"
+#include "platform/platform.h"
 
 int own_time = 0;
 int opp_time = 0;
@@ -54,9 +53,9 @@ static int read_timestamp(const char *failure_message) {
   if (fake_clock != nullptr) {
     if (fake_clock(&ms) != 0) clock_failure(failure_message);
   } else {
-    timeval tv;
-    if (gettimeofday(&tv, nullptr) != 0) clock_failure(failure_message);
-    ms = static_cast<uint32_t>(tv.tv_sec) * 1000u + static_cast<uint32_t>(tv.tv_usec) / 1000u;
+    int64_t us;
+    if (!platform_wall_clock_us(&us)) clock_failure(failure_message);
+    ms = static_cast<uint32_t>(us / 1000000) * 1000u + static_cast<uint32_t>(us % 1000000) / 1000u;
   }
   if (ms == UINT32_MAX) ms = 0;  // keep -1 for "stopped"
   return static_cast<int>(ms);
