@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Live sessions with the Windows build under wine, its input on a pipe and
+every line ended by "\\r\\n" as some Windows interfaces send it: a UCI
+session (options, a fixed depth, stop, ponder and ponderhit, quit) and an
+xboard session (a game, force, setboard). Stop must answer within a second;
+the other bounds are generous, wine starts slowly.
+
+    wine_sessions.py KORVALIS_WRAPPER SOURCE_DIR
+"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+ENGINE = sys.argv[1]
+SOURCE = sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "uci"))
+from uci_session import Session, info_fields  # noqa: E402
+
+
+class CrlfSession(Session):
+    def send(self, line):
+        self.process.stdin.write((line + "\r\n").encode())
+        self.process.stdin.flush()
+        return time.monotonic()
+
+
+class Uci(unittest.TestCase):
+    def test_a_uci_session(self):
+        e = CrlfSession(ENGINE)
+        try:
+            seen = e.handshake()
+            self.assertIn("id name Korvalis 0.50", seen)
+            self.assertTrue(any(l.startswith("option name Threads ") for l in seen), seen)
+            e.send("setoption name Hash value 64")
+            e.send("setoption name Threads value 2")
+            e.send("setoption name Ponder value true")
+            self.assertEqual(e.sync(30), [])
+
+            e.send("position startpos moves e2e4 e7e5")
+            e.send("go depth 6")
+            seen, move, _ = e.bestmove(60)
+            depths = [info_fields(l)["depth"] for l in seen if l.startswith("info depth")]
+            self.assertEqual(max(depths), 6, seen)
+            self.assertRegex(move, "^[a-h][1-8][a-h][1-8]$")
+
+            e.send("go infinite")
+            time.sleep(1.0)
+            asked = e.send("stop")
+            _, move, answered = e.bestmove(10)
+            self.assertLess(answered - asked, 1.0, "stop answered late")
+
+            # Pondering on the expected reply, then the reply comes.
+            e.send("position startpos moves e2e4 e7e5 g1f3 b8c6")
+            e.send("go ponder wtime 60000 btime 60000")
+            time.sleep(0.5)
+            asked = e.send("ponderhit")
+            _, move, answered = e.bestmove(30)
+            self.assertLess(answered - asked, 20)
+            self.assertEqual(e.sync(10), [])
+        finally:
+            self.assertEqual(e.close(30), 0)
+
+
+class Xboard(unittest.TestCase):
+    def read_until(self, process, predicate, timeout=60):
+        end = time.monotonic() + timeout
+        seen = []
+        while time.monotonic() < end:
+            line = process.stdout.readline()
+            if not line:
+                break
+            line = line.decode().rstrip("\n")
+            self.assertFalse(line.endswith("\r"), "output line ends in \\r\\n")
+            seen.append(line)
+            if predicate(line):
+                return seen
+        self.fail("no such line; seen: %r" % seen[-5:])
+
+    def test_an_xboard_session(self):
+        p = subprocess.Popen([ENGINE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=os.path.dirname(ENGINE))
+        send = lambda line: (p.stdin.write((line + "\r\n").encode()), p.stdin.flush())
+        try:
+            send("xboard")
+            send("protover 2")
+            seen = self.read_until(p, lambda l: l.startswith("feature "))
+            self.assertIn("done=1", seen[-1])
+            send("new")
+            send("sd 4")
+            send("e2e4")
+            self.read_until(p, lambda l: l.startswith("move "))
+            send("force")
+            send("d2d4")
+            send("setboard 7k/8/6K1/8/8/8/8/R7 w - - 0 1")
+            send("go")
+            seen = self.read_until(p, lambda l: l.startswith("move "))
+            self.assertEqual(seen[-1], "move a1a8")
+            self.read_until(p, lambda l: l.startswith("1-0"))
+            send("quit")
+            self.assertEqual(p.wait(30), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            p.stdin.close()
+            p.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
