@@ -25,6 +25,7 @@ shift
 
 compiler=x86_64-w64-mingw32-g++-posix
 wine=$(command -v wine || command -v wine64 || true)
+[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
 if ! command -v "$compiler" >/dev/null || [ -z "$wine" ]; then
   echo "SKIP: the Windows tests need $compiler and wine" \
        "(Debian: apt-get install g++-mingw-w64-x86-64-posix wine64)"
