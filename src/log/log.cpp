@@ -10,42 +10,59 @@
 
 namespace {
 
-// Where the logs go, decided at the first log written: "" for the working
+// Where the logs go, decided at the first log written: the working
 // directory, or the state folder when the working directory is one of the
 // system's own (an interface that starts the engine in its program folder,
 // as PyChess does by default, would leave the logs among the system's
-// files).
-bool log_folder_known = false;
-std::string log_folder;
+// files); nowhere when that folder cannot be had.
+enum { LOGS_UNDECIDED, LOGS_HERE, LOGS_IN_STATE_FOLDER, LOGS_NOWHERE } logs_go = LOGS_UNDECIDED;
+std::string state_folder;
 
 }  // namespace
 
-void forget_log_folder() { log_folder_known = false; }
+void forget_log_folder() { logs_go = LOGS_UNDECIDED; }
 
 std::string log_path(const char *name) {
-  if (!log_folder_known) {
-    log_folder = platform_in_system_folder() ? platform_state_folder() : std::string();
-    log_folder_known = true;
+  if (logs_go == LOGS_UNDECIDED) {
+    logs_go = LOGS_HERE;
+    if (platform_in_system_folder()) {
+      state_folder = platform_state_folder();
+      logs_go = state_folder.empty() ? LOGS_NOWHERE : LOGS_IN_STATE_FOLDER;
+    }
   }
-  if (log_folder.empty()) return name;
-  return (std::filesystem::path(log_folder) / name).string();
+  if (logs_go == LOGS_HERE) return name;
+  if (logs_go == LOGS_NOWHERE) return "";
+  return (std::filesystem::path(state_folder) / name).string();
 }
 
-int open_log_file(const char *name) { return platform_open_append(log_path(name).c_str()); }
+// The name a message gives for the log file name.
+static std::string told_name(const char *name) {
+  const std::string path = log_path(name);
+  return path.empty() ? name : path;
+}
+
+int open_log_file(const char *name) {
+  const std::string path = log_path(name);
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return platform_open_append(path.c_str());
+}
 
 void append_log(const char *name, const char *format, const char *text) {
   const int fd = open_log_file(name);
   FILE *f = fd >= 0 ? platform_append_stream(fd) : nullptr;
   if (f == nullptr) {
     if (fd >= 0) platform_close(fd);
-    std::fprintf(stderr, "Could not open %s\n", log_path(name).c_str());
+    std::fprintf(stderr, "Could not open %s\n", told_name(name).c_str());
     return;
   }
   // A full disk shows at the write or, with the line still in the stream's
   // buffer, only at the close; either way the line is lost.
   bool written = std::fprintf(f, format, text) >= 0;
   if (std::fclose(f) != 0) written = false;
-  if (!written) std::fprintf(stderr, "Could not write %s\n", log_path(name).c_str());
+  if (!written) std::fprintf(stderr, "Could not write %s\n", told_name(name).c_str());
 }
 
 bool append_log_whole(const char *name, const std::string &text, std::string *error) {

@@ -29,7 +29,8 @@ std::string shown_text(const std::string &text);
 // where a program's files do not belong; then name in the user's state
 // folder ($XDG_STATE_HOME/korvalis, by default ~/.local/state/korvalis;
 // %LOCALAPPDATA%\korvalis on Windows, for the Windows and Program Files
-// folders), created as needed. Decided once, at the first log.
+// folders), created as needed; "" when that folder cannot be had, and the
+// log is then not written. Decided once, at the first log.
 std::string log_path(const char *name);
 // Decides the logs' folder afresh at the next log (after a change of the
 // working directory).
