@@ -110,5 +110,24 @@ class Xboard(unittest.TestCase):
             p.stdout.close()
 
 
+class LogFolder(unittest.TestCase):
+    def test_from_the_windows_folder_the_logs_go_to_local_app_data(self):
+        prefix = os.path.join(os.path.dirname(ENGINE), "wineprefix")
+        windows = os.path.join(prefix, "drive_c", "windows")
+        users = os.path.join(prefix, "drive_c", "users")
+        logs = [os.path.join(users, u, "AppData", "Local", "korvalis", "log.info") for u in os.listdir(users)]
+        for log in logs:
+            if os.path.exists(log):
+                os.remove(log)
+        p = subprocess.run([ENGINE], input=b"quit\r\n", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           cwd=windows, timeout=60)
+        self.assertEqual(p.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(windows, "log.info")))
+        written = [log for log in logs if os.path.exists(log)]
+        self.assertEqual(len(written), 1, logs)
+        with open(written[0], "rb") as f:
+            self.assertTrue(f.read().startswith(b"------------------------------\n"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
