@@ -40,7 +40,7 @@ int tool_epdcheck(int argc, char **argv) {
     std::fprintf(stderr, "usage: korvalis-tool epdcheck FILE\n");
     return 2;
   }
-  std::ifstream file(argv[1]);
+  std::ifstream file(argv[1], std::ios::binary);
   if (!file) {
     std::fprintf(stderr, "epdcheck: cannot open %s\n", argv[1]);
     return 2;

@@ -28,7 +28,7 @@ int tool_makebook(int argc, char **argv) {
   std::vector<std::string> files(argv + 2, argv + argc);
   int skipped = 0;
   std::vector<std::string> book = build_book(files, BOOK_ENTRIES, &skipped);
-  FILE *out = std::fopen(argv[1], "w");
+  FILE *out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "makebook: cannot write %s\n", argv[1]);
     return 1;

@@ -167,7 +167,7 @@ int tool_puzzles(int argc, char **argv) {
     std::fprintf(stderr, "usage: korvalis-tool puzzles CSV COUNT\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
+  std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "puzzles: cannot open %s\n", argv[1]);
     return 2;

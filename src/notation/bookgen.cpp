@@ -64,7 +64,7 @@ std::vector<std::string> build_book(const std::vector<std::string> &files, int c
   std::vector<line> lines;
   *skipped = 0;
   for (const std::string &name : files) {
-    std::ifstream in(name);
+    std::ifstream in(name, std::ios::binary);
     std::string text;
     bool header = true;
     while (std::getline(in, text)) {

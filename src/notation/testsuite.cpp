@@ -222,7 +222,7 @@ void testsuite(board *b, const char *line, int depth) {
   std::error_code ignored;
   const std::filesystem::file_status status = std::filesystem::status(name, ignored);
   std::ifstream file;
-  if (!suite_file_refused(name)) file.open(name);
+  if (!suite_file_refused(name)) file.open(name, std::ios::binary);
   if (!file.is_open()) {
     // Step 3: a file that cannot be opened (or is refused) ends the run
     // with an empty summary.
