@@ -113,7 +113,7 @@ void touch_pages(std::initializer_list<table_mapping *> mappings) {
     bytes += m->block.bytes;
   }
   if (total == 0) return;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cores = static_cast<size_t>(platform_processors());
   const size_t threads = std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min<size_t>(cores, 64));
   std::atomic<size_t> next{0};
   const auto work = [&] {

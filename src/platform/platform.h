@@ -27,7 +27,16 @@ bool platform_input_ready();
 // something comes: the count read, 0 at the end of input, -1 on an error.
 long platform_read_input(char *buf, size_t size);
 
-// ---- Time and interrupts.
+// ---- Processors and time, interrupts.
+
+// Whether the program may start threads (the WebAssembly build has none).
+#ifdef __EMSCRIPTEN__
+constexpr bool PLATFORM_HAS_THREADS = false;
+#else
+constexpr bool PLATFORM_HAS_THREADS = true;
+#endif
+// The processors this process may run on (at least 1).
+int platform_processors();
 
 // The wall clock: microseconds since 1970-01-01 00:00 UTC in *us; false
 // when the system cannot tell.

@@ -1,6 +1,9 @@
 // The platform layer on POSIX systems (Linux and others).
 #include "platform/platform.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 void platform_start_program() {}
 
@@ -101,6 +105,15 @@ long platform_read_input(char *buf, size_t size) {
   }
 }
 #endif
+
+int platform_processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
 
 bool platform_wall_clock_us(int64_t *us) {
   timeval tv;

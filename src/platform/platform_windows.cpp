@@ -134,6 +134,14 @@ long platform_read_input(char *buf, size_t size) {
   return -1;
 }
 
+int platform_processors() {
+  DWORD_PTR process, system;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return __builtin_popcountll(process);
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
 bool platform_wall_clock_us(int64_t *us) {
   FILETIME now;
   GetSystemTimePreciseAsFileTime(&now);

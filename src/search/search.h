@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "time/timectrl.h"
 
 // INFINITE_SCORE and the mate values: board.h.
@@ -102,11 +103,7 @@ int search_helpers();
 // kept waiting between searches; changed only between searches. Returns
 // the threads there are now, the main one included: fewer than n when the
 // system refused a thread (or its memory), the ones it gave kept.
-#ifndef __EMSCRIPTEN__
-constexpr int MAX_SEARCH_THREADS = 256;
-#else
-constexpr int MAX_SEARCH_THREADS = 1;  // the WebAssembly build has no threads
-#endif
+constexpr int MAX_SEARCH_THREADS = PLATFORM_HAS_THREADS ? 256 : 1;
 int set_search_threads(int n);
 // Tests: every helper beyond the first after ones is refused as the system
 // refuses a thread (REFUSE_THREAD) or memory (REFUSE_MEMORY); -1 for none.

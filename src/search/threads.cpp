@@ -7,10 +7,6 @@
 // thread stops, and the move played is the main thread's. The threads are
 // started once and wait between searches; a search wakes no more of them
 // than there are processors to run them beside the main thread.
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,6 +21,7 @@
 
 #include "hash/hash.h"
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "rules/rules.h"
 #include "search/search.h"
 
@@ -203,16 +200,6 @@ bool add_helper() {
   }
 }
 
-// The processors this process may run on.
-int usable_processors() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
-
 }  // namespace
 
 int set_search_threads(int n) {
@@ -241,7 +228,7 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
   // Helpers beyond the processors there are would only take turns with
   // the main thread, which then reads its clock and its input late: as many
   // search as there are processors.
-  helpers = std::min({helpers, static_cast<int>(pool.threads.size()), usable_processors() - 1});
+  helpers = std::min({helpers, static_cast<int>(pool.threads.size()), platform_processors() - 1});
   if (helpers < 0) helpers = 0;
   pool.counted = helpers;
   if (helpers == 0) return;
