@@ -114,7 +114,8 @@ void touch_pages(std::initializer_list<table_mapping *> mappings) {
   }
   if (total == 0) return;
   const size_t cores = static_cast<size_t>(platform_processors());
-  const size_t threads = std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min<size_t>(cores, 64));
+  const size_t threads =
+      PLATFORM_HAS_THREADS ? std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min<size_t>(cores, 64)) : 1;
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t n; (n = next.fetch_add(1, std::memory_order_relaxed)) < total;) {

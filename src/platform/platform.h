@@ -1,8 +1,8 @@
 // What the program needs of the operating system, behind one interface with
 // an implementation for POSIX systems (platform_posix.cpp) and one for
 // Windows (platform_windows.cpp). It lies below every other subsystem (log
-// included) and uses none of them; the rest of the program includes no
-// system header of its own.
+// included) and uses none of them; nothing else in src/ includes a system
+// header.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +59,7 @@ struct platform_block {
   size_t length = 0;      // its length
   void *start = nullptr;  // the block itself: base aligned to PLATFORM_LARGE_PAGE
   size_t bytes = 0;       // the bytes asked for
-  bool large = false;     // whether large pages were asked for
+  bool large = false;     // large pages asked for, where the system has them
 };
 
 // A zero-filled block of bytes aligned to PLATFORM_LARGE_PAGE, in *b; with

@@ -149,7 +149,12 @@ void *platform_map_block(size_t bytes, bool large, platform_block *b) {
   b->start = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(base) + PLATFORM_LARGE_PAGE - 1) &
                                       ~(PLATFORM_LARGE_PAGE - 1));
   b->bytes = bytes;
+  // Where the system gives no huge pages there is nothing to ask for.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
   b->large = large;
+#else
+  b->large = false;
+#endif
   // Only whole 2 MB ranges get huge pages: the rest, and a block under
   // 2 MB, would otherwise take a whole huge page for the part it uses.
   const size_t whole = large ? bytes & ~(PLATFORM_LARGE_PAGE - 1) : 0;
