@@ -90,15 +90,17 @@ void move_to_huge_pages(hash_entry **table, table_mapping *m) { move_table(table
 void move_to_huge_pages(pawn_entry **table, table_mapping *m) { move_table(table, m); }
 
 // The system hands over (and zeroes) the tables' memory now rather than in
-// the middle of a search: for a table of a gigabyte on huge pages that
-// takes a good part of a second on one core, which a GUI's first move
-// would otherwise pay on its clock. The work is spread over the cores in
-// slices of 2 MB, so that a table of many gigabytes is ready as fast as
-// the memory can be zeroed.
+// the middle of a search, which a GUI's first move would otherwise pay on
+// its clock. On one core that can take more than a second a gigabyte (on
+// small pages, or while the system gathers huge ones), past a harness's
+// wait for readyok at many gigabytes; so the work is spread over up to
+// eight cores in slices of 2 MB.
 void touch_pages(std::initializer_list<table_mapping *> mappings) {
   constexpr size_t SLICE = PLATFORM_LARGE_PAGE;
-  // Below this much memory a single thread is done before others start.
+  // Below this much memory a single thread is done before others start;
+  // beyond a few threads the memory, not the processors, sets the pace.
   constexpr size_t BYTES_PER_THREAD = size_t{64} << 20;
+  constexpr size_t MAX_THREADS = 8;
   struct part {
     const platform_block *block;
     size_t slices;
@@ -115,7 +117,7 @@ void touch_pages(std::initializer_list<table_mapping *> mappings) {
   if (total == 0) return;
   const size_t cores = static_cast<size_t>(platform_processors());
   const size_t threads =
-      PLATFORM_HAS_THREADS ? std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min<size_t>(cores, 64)) : 1;
+      PLATFORM_HAS_THREADS ? std::clamp<size_t>(bytes / BYTES_PER_THREAD, 1, std::min(cores, MAX_THREADS)) : 1;
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t n; (n = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
