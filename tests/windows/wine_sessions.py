@@ -9,9 +9,12 @@ the other bounds are generous, wine starts slowly.
 """
 
 import os
+import re
+import select
 import subprocess
 import sys
 import time
+import tty
 import unittest
 
 sys.dont_write_bytecode = True
@@ -108,6 +111,52 @@ class Xboard(unittest.TestCase):
                 p.wait()
             p.stdin.close()
             p.stdout.close()
+
+
+class Console(unittest.TestCase):
+    """A terminal as standard input: wine makes it a Windows console, which
+    the engine reads on a thread of its own. wine draws the output with
+    cursor movements; without them the words are still there."""
+
+    def read_until(self, terminal, text, timeout):
+        end = time.monotonic() + timeout
+        shown = ""
+        while time.monotonic() < end:
+            ready, _, _ = select.select([terminal], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(terminal, 65536)
+                except OSError:
+                    break
+                shown += re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", chunk.decode("utf-8", "replace"))
+                if text in shown:
+                    return time.monotonic()
+        self.fail("no %r within %s s; shown: %r" % (text, timeout, shown[-200:]))
+
+    def test_a_uci_session_on_a_console(self):
+        terminal, engine_side = os.openpty()
+        # The keys as typed (Enter is "\r"), whether or not wine has set up
+        # its console yet.
+        tty.setraw(engine_side)
+        p = subprocess.Popen([ENGINE], stdin=engine_side, stdout=engine_side, stderr=engine_side,
+                             cwd=os.path.dirname(ENGINE))
+        os.close(engine_side)
+        try:
+            self.read_until(terminal, "Type", 60)
+            os.write(terminal, b"uci\r")
+            self.read_until(terminal, "uciok", 30)
+            os.write(terminal, b"go infinite\r")
+            time.sleep(1.0)
+            asked = time.monotonic()
+            os.write(terminal, b"stop\r")
+            self.assertLess(self.read_until(terminal, "bestmove", 10) - asked, 1.0, "stop answered late")
+            os.write(terminal, b"quit\r")
+            self.assertEqual(p.wait(30), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(terminal)
 
 
 class LogFolder(unittest.TestCase):
