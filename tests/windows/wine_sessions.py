@@ -2,8 +2,9 @@
 """Live sessions with the Windows build under wine, its input on a pipe and
 every line ended by "\\r\\n" as some Windows interfaces send it: a UCI
 session (options, a fixed depth, stop, ponder and ponderhit, quit) and an
-xboard session (a game, force, setboard). Stop must answer within a second;
-the other bounds are generous, wine starts slowly.
+xboard session (a game, force, setboard); a UCI session on a console; and
+the logs' folder when the engine starts in the Windows folder. Stop must
+answer within a second; the other bounds are generous, wine starts slowly.
 
     wine_sessions.py KORVALIS_WRAPPER SOURCE_DIR
 """
