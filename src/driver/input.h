@@ -1,4 +1,4 @@
-// Standard input of the command loop: one reader over file descriptor 0 with
+// Standard input of the command loop: one reader of standard input with
 // its own buffer, shared by the loop's read, which waits for a line, and by
 // the checks made while the engine thinks, which never wait; and the lines
 // read while thinking that are handled after the move, in order. Only the
