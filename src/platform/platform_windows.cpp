@@ -48,7 +48,9 @@ struct input_reader {
   bool ended = false;
 };
 
-input_reader reader;
+// Never destroyed: the thread may still wait in its read while the program
+// ends.
+input_reader &reader = *new input_reader;
 
 void read_ahead() {
   char chunk[4096];
