@@ -7,6 +7,7 @@
 //   {shared: null}               commands come as messages {command}; the
 //                                engine built with Asyncify yields to this
 //                                worker's event loop to receive them.
+// It may also give the engine's command line ({arguments: ['bench']}).
 'use strict';
 
 // How often (ms) the Asyncify engine's input check lets messages in.
@@ -95,11 +96,12 @@ self.onmessage = (event) => {
   const send = (line) => self.postMessage({ line });
   self.Korvalis({
     korvalisInput: input,
-    arguments: [],
+    arguments: message.arguments || [],
     print: send,
     printErr: (line) => self.postMessage({ error: line }),
     locateFile: (name) => name,
     onAbort: (what) => self.postMessage({ error: 'engine stopped: ' + what }),
   });
-  self.postMessage({ started: shared ? 'shared memory' : 'messages' });
+  // Neither build of the engine here starts threads of its own.
+  self.postMessage({ started: shared ? 'shared memory' : 'messages', threads: false });
 };

@@ -24,6 +24,7 @@ export class Engine {
     }
     this.encoder = new TextEncoder();
     this.onError = () => {};
+    this.threaded = false;
   }
 
   failed(text) {
@@ -35,6 +36,7 @@ export class Engine {
       this.failed(data.error);
       return;
     }
+    if (data.started !== undefined) this.threaded = data.threads;
     if (data.line === undefined) return;
     const line = data.line;
     for (const listener of this.listeners.slice()) listener(line);
@@ -90,7 +92,8 @@ export class Engine {
     const name = identity.find((line) => line.startsWith('id name '));
     const threads = identity.find((line) => line.startsWith('option name Threads '));
     const max = threads && /max (\d+)/.exec(threads);
-    return { name: name ? name.slice(8) : 'Korvalis', maxThreads: max ? Number(max[1]) : 1 };
+    const maxThreads = this.threaded && max ? Number(max[1]) : 1;
+    return { name: name ? name.slice(8) : 'Korvalis', maxThreads };
   }
 
   // Starts a search: the commands (ending in a "go"), with handlers for its

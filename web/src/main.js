@@ -72,7 +72,12 @@ function refresh() {
   list.replaceChildren();
   for (let i = 0; i < history.length; i += 2) {
     const item = document.createElement('li');
-    item.textContent = history[i].san + (history[i + 1] ? ' ' + history[i + 1].san : '');
+    for (const m of history.slice(i, i + 2)) {
+      const san = document.createElement('span');
+      san.className = 'san';
+      san.textContent = m.san;
+      item.append(san, ' ');
+    }
     list.appendChild(item);
   }
   $('result').textContent = page.result || '';
@@ -114,6 +119,7 @@ function engineMoves() {
   const commands = ['setoption name MultiPV value 1', positionCommand(), goCommand()];
   page.thinking = engine.search(commands, null, (best) => {
     page.thinking = null;
+    $('engine-state').textContent = 'Korvalis is ready';
     if (!best || best === '(none)') return;
     chargeClock();
     page.game.move({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
@@ -334,6 +340,16 @@ $('setup').onclick = setUp;
 $('analyse').onclick = toggleAnalysis;
 $('multipv').onchange = () => { if (page.analysing) startAnalysis(); };
 $('time-control').onchange = readControl;
+
+// ?movetime=MS: another time a move for the engine (the tests play fast games).
+const movetime = Number(new URLSearchParams(location.search).get('movetime'));
+if (movetime > 0) {
+  const option = new Option(`${movetime / 1000} s a move`, 'move:' + movetime);
+  $('time-control').add(option, 0);
+  $('time-control').value = option.value;
+}
+// For the browser's console: the engine (send it UCI commands) and the game.
+window.korvalis = { engine, page };
 
 readControl();
 refresh();

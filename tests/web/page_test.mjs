@@ -1,0 +1,398 @@
+// The browser page in Debian's Chromium, driven by puppeteer-core with the
+// mouse as a person plays:
+//   load      the page opens with no console error, the board is the 8 x 8
+//             squares with White at the bottom, and the engine is ready;
+//   game      a game against the engine at 0.2 s a move, the person's
+//             moves made by drag and by click-click, every move checked in
+//             chess.js, takebacks on the way, and every result shown checked
+//             against the native engine's own verdict for the same moves;
+//   analysis  three lines of four and more SAN moves, an isready answered
+//             while the engine thinks, and stop answered within a second.
+// Each runs with the page cross-origin isolated (commands in shared memory)
+// and as a plain static host serves it (commands as messages).
+//
+//   node page_test.mjs CASE WEB_DIR NODE_MODULES SERVE_SCRIPT ARTEFACTS KORVALIS
+//
+// NODE_MODULES holds puppeteer-core and chess.js (the page's npm folder);
+// ARTEFACTS gets the screenshots; KORVALIS is the native engine.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const [testCase, webDir, nodeModules, serveScript, artefacts, korvalis] = process.argv.slice(2);
+if (!korvalis) {
+  console.error('usage: node page_test.mjs CASE WEB_DIR NODE_MODULES SERVE_SCRIPT ARTEFACTS KORVALIS');
+  process.exit(2);
+}
+const require = createRequire(path.join(path.resolve(nodeModules), 'index.js'));
+const puppeteer = require('puppeteer-core');
+const { Chess } = require('chess.js');
+
+const CHROMIUM = '/usr/bin/chromium';
+const failures = [];
+function check(condition, what) {
+  if (!condition) {
+    failures.push(what);
+    console.error('FAILED: ' + what);
+  }
+  return condition;
+}
+
+// The page's folder on 127.0.0.1, with or without the isolation headers.
+function serve(isolated) {
+  const args = [serveScript, webDir, '0'];
+  if (!isolated) args.push('--plain');
+  const server = spawn('python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (data) => {
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(data));
+      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
+      else reject(new Error('the server said: ' + data));
+    });
+    server.once('exit', (code) => reject(new Error('the server ended with ' + code)));
+  });
+}
+
+async function openBrowser() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'korvalis-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`, '--window-size=1100,760'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+                                           defaultViewport: { width: 1100, height: 760 } });
+  return { browser, profile };
+}
+
+// Opens the page and waits for the engine; every console error, page error
+// and failed request is a failure.
+async function openPage(browser, url, label) {
+  const page = await browser.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') check(false, `${label}: console error: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => check(false, `${label}: page error: ${e.message}`));
+  page.on('requestfailed', (r) => check(false, `${label}: request failed: ${r.url()}`));
+  const opened = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.engine === 'ready', { timeout: 30000 });
+  return { page, opened };
+}
+
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const sans = (page) => page.$$eval('#moves .san', (list) => list.map((e) => e.textContent));
+const RESULT = /^(1-0|0-1|1\/2-1\/2) \{.*\}$/;
+
+// The centre of a square on the page, White at the bottom.
+async function squareCentre(page, square) {
+  const box = await (await page.$('#board')).boundingBox();
+  const file = square.charCodeAt(0) - 97;
+  const rank = Number(square[1]) - 1;
+  return { x: box.x + (file + 0.5) * box.width / 8, y: box.y + (7.5 - rank) * box.height / 8 };
+}
+
+async function mouseMove(page, from, to, byDrag) {
+  const a = await squareCentre(page, from);
+  const b = await squareCentre(page, to);
+  if (byDrag) {
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 6 });
+    await page.mouse.up();
+  } else {
+    await page.mouse.click(a.x, a.y);
+    await page.mouse.click(b.x, b.y);
+  }
+}
+
+// A small seeded generator for the person's ties.
+function generator(seed) {
+  let x = seed >>> 0 || 1;
+  return () => {
+    x ^= x << 13; x >>>= 0; x ^= x >>> 17; x ^= x << 5; x >>>= 0;
+    return x / 4294967296;
+  };
+}
+
+const VALUE = { p: 1, n: 3, b: 3, r: 5, q: 9, k: 0 };
+
+// The native engine over UCI, a shallow search, as the person's adviser:
+// the person holds out long enough for a real game.
+function adviser() {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'korvalis-adviser-'));
+  const child = spawn(korvalis, [], { cwd: scratch, stdio: ['pipe', 'pipe', 'ignore'] });
+  let buffered = '';
+  let waiting = null;
+  child.stdout.on('data', (data) => {
+    buffered += data;
+    const m = /^bestmove (\S+)/m.exec(buffered);
+    if (m && waiting) {
+      buffered = '';
+      const resolve = waiting;
+      waiting = null;
+      resolve(m[1]);
+    }
+  });
+  child.stdin.write('uci\nsetoption name OwnBook value false\n');
+  return {
+    best(fen) {
+      return new Promise((resolve) => {
+        waiting = resolve;
+        child.stdin.write(`position fen ${fen}\ngo depth 4\n`);
+      });
+    },
+    close() {
+      child.stdin.end('quit\n');
+      child.once('exit', () => rmSync(scratch, { recursive: true, force: true }));
+    },
+  };
+}
+
+// The greedy person: the move that keeps most material after the engine's best
+// capture in reply (two plies), ties broken at random.
+function choose(fen, random) {
+  const game = new Chess(fen);
+  let best = null;
+  let bestScore = -Infinity;
+  for (const m of game.moves({ verbose: true })) {
+    game.move(m);
+    let score = (m.captured ? VALUE[m.captured] : 0) + (m.promotion ? VALUE[m.promotion] - 1 : 0);
+    if (game.isCheckmate()) score += 100;
+    let worst = 0;
+    for (const r of game.moves({ verbose: true })) {
+      let loss = r.captured ? VALUE[r.captured] : 0;
+      if (r.san.endsWith('#')) loss = 100;
+      worst = Math.max(worst, loss);
+    }
+    game.undo();
+    score -= worst;
+    score += random() * 0.5;
+    if (score > bestScore) {
+      bestScore = score;
+      best = m;
+    }
+  }
+  return best;
+}
+
+// The native engine's verdict for the moves: the result line it prints
+// when they are played to it in xboard's force mode.
+function nativeVerdict(moves) {
+  const input = ['xboard', 'protover 2', 'new', 'force', ...moves, 'quit', ''].join('\n');
+  const scratch = mkdtempSync(path.join(tmpdir(), 'korvalis-verdict-'));
+  const run = spawnSync(korvalis, [], { input, cwd: scratch, encoding: 'utf8', timeout: 60000 });
+  rmSync(scratch, { recursive: true, force: true });
+  const lines = run.stdout.split('\n').filter((line) => RESULT.test(line));
+  return lines.length ? lines[lines.length - 1] : null;
+}
+
+// Waits until the page shows the position after n half-moves with the
+// person to move, or a result; returns the move list and the status.
+async function waitForTurn(page, halfMoves) {
+  await page.waitForFunction((n) => {
+    const status = document.getElementById('status').textContent;
+    const count = document.querySelectorAll('#moves .san').length;
+    return /^(1-0|0-1|1\/2-1\/2) /.test(status) || (count >= n && status === 'White to move');
+  }, { timeout: 60000 }, halfMoves);
+  return { moves: await sans(page), status: await text(page, '#status') };
+}
+
+// The page's move list replayed in chess.js: every move legal, and the
+// page's FEN that of the position reached.
+async function checkMoves(page, label) {
+  const list = await sans(page);
+  const game = new Chess();
+  for (const san of list) {
+    try {
+      game.move(san);
+    } catch (e) {
+      check(false, `${label}: ${san} is not legal after ${game.fen()}`);
+      return game;
+    }
+  }
+  check(game.fen() === await text(page, '#fen'), `${label}: #fen is not the position of the moves`);
+  return game;
+}
+
+async function takeBack(page, label) {
+  const before = await sans(page);
+  await page.click('#takeback');
+  await page.waitForFunction((n) => document.querySelectorAll('#moves .san').length < n &&
+                             document.getElementById('status').textContent === 'White to move',
+                             { timeout: 10000 }, before.length);
+  const after = await sans(page);
+  check(after.length === before.length - 2 || (before.length % 2 === 1 && after.length === before.length - 1),
+        `${label}: a takeback from ${before.length} half-moves left ${after.length}`);
+  check(after.join(' ') === before.slice(0, after.length).join(' '), `${label}: the takeback changed earlier moves`);
+  await checkMoves(page, label + ' after the takeback');
+}
+
+async function testLoad(browser, url, label, isolated) {
+  const { page } = await openPage(browser, url, label);
+  check(await text(page, '#status') === 'White to move', `${label}: the status at the start`);
+  check(await text(page, '#fen') === new Chess().fen(), `${label}: the FEN at the start`);
+  const state = await text(page, '#engine-state');
+  check(state.includes(isolated ? 'shared memory' : 'messages'), `${label}: the engine's input: ${state}`);
+  check(/1 thread/.test(await text(page, '#threads-note')), `${label}: the page says how many threads`);
+  // The board's box is the 8 x 8 squares, White's first rank at the bottom.
+  const box = await (await page.$('#board')).boundingBox();
+  const squares = await page.$eval('#board cg-board', (e) => e.getBoundingClientRect().toJSON());
+  check(Math.abs(box.width - box.height) < 1 && Math.abs(squares.width - box.width) < 1 &&
+        Math.abs(squares.height - box.height) < 1, `${label}: the board's box is not its squares`);
+  const e1 = await squareCentre(page, 'e1');
+  const under = await page.evaluate(({ x, y }) => {
+    const piece = [...document.querySelectorAll('#board piece')].find((p) => {
+      const r = p.getBoundingClientRect();
+      return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+    return piece ? piece.className : '';
+  }, e1);
+  check(under === 'white king', `${label}: on e1 the page shows "${under}"`);
+  await page.close();
+}
+
+async function testGame(browser, url, label) {
+  const advice = adviser();
+  try {
+    await playGame(browser, url, label, advice);
+  } finally {
+    advice.close();
+  }
+}
+
+async function playGame(browser, url, label, advice) {
+  const random = generator(20260104);
+  const { page, opened } = await openPage(browser, url + '?movetime=200', label);
+  const ready = Date.now() - opened;
+  let halfMoves = 0;
+  let byDrag = true;
+  let verdicts = 0;
+  let takebacks = 0;
+  let firstReply = null;
+  for (let turn = 0; turn < 200; ++turn) {
+    const fen = await text(page, '#fen');
+    // Mostly the adviser's move, now and then the greedy one, for variety.
+    let move = choose(fen, random);
+    if (random() < 0.8) {
+      const best = await advice.best(fen);
+      move = new Chess(fen).move({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
+    }
+    await mouseMove(page, move.from, move.to, byDrag);
+    byDrag = !byDrag;
+    if (move.promotion) {
+      await page.waitForSelector('#promotion:not([hidden])', { timeout: 5000 });
+      await page.click(`#promotion button[data-piece="${move.promotion}"]`);
+    }
+    const { moves, status } = await waitForTurn(page, halfMoves + 2);
+    if (firstReply === null) firstReply = Date.now() - opened;
+    if (!check(moves[halfMoves] === move.san, `${label}: the person's ${move.san} became ${moves[halfMoves]}`)) break;
+    const game = await checkMoves(page, `${label} at half-move ${moves.length}`);
+    halfMoves = moves.length;
+    if (turn === 3) {
+      mkdirSync(artefacts, { recursive: true });
+      await new Promise((resolve) => setTimeout(resolve, 400)); // the move's animation
+      await page.screenshot({ path: path.join(artefacts, 'web-page.png') });
+      await (await page.$('#play-area')).screenshot({ path: path.join(artefacts, 'web-board.png') });
+    }
+    if (RESULT.test(status)) {
+      const coordinates = game.history({ verbose: true }).map((m) => m.from + m.to + (m.promotion || ''));
+      const expected = nativeVerdict(coordinates);
+      check(status === expected, `${label}: the page says "${status}", the engine "${expected}"`);
+      check(await text(page, '#result') === status, `${label}: the move list's result`);
+      ++verdicts;
+      console.log(`${label}: the game ended after ${halfMoves} half-moves: ${status}`);
+      if (halfMoves >= 40) break;
+    } else if (halfMoves < 20 || turn % 10 !== 9) {
+      continue;
+    }
+    // Back to the person's move (after a result, or now and then).
+    await takeBack(page, label);
+    ++takebacks;
+    halfMoves = (await sans(page)).length;
+  }
+  check(halfMoves >= 40, `${label}: the game had ${halfMoves} half-moves`);
+  check(takebacks > 0, `${label}: no takeback was made`);
+  const marks = await page.evaluate(() => performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]));
+  console.log(`${label}: engine ready ${ready} ms after the page was opened, its first move at ` +
+              `${firstReply} ms (page's marks: ${JSON.stringify(marks)}); ${verdicts} result(s) checked, ` +
+              `${takebacks} takeback(s)`);
+  await page.close();
+}
+
+async function testAnalysis(browser, url, label) {
+  const { page } = await openPage(browser, url, label);
+  await mouseMove(page, 'e2', 'e4', false);
+  await waitForTurn(page, 2);
+  const fen = await text(page, '#fen');
+  await page.click('#analyse');
+  // Three lines of at least four SAN moves, each legal from the position.
+  const lines = await page.waitForFunction(() => {
+    const items = [...document.querySelectorAll('#lines li')].map((e) => e.textContent);
+    const long = items.filter((t) => t.split(/\s+/).filter((w) => /^[KQRBNa-hO]/.test(w)).length >= 4);
+    return items.length >= 3 && long.length >= 3 ? items : null;
+  }, { timeout: 60000 }).then((h) => h.jsonValue());
+  for (const line of lines) {
+    const m = /^depth (\d+)\s+([+-]?\d+\.\d\d|#-?\d+)\s+(.*)$/.exec(line);
+    if (!check(m, `${label}: the line "${line}"`)) continue;
+    const game = new Chess(fen);
+    for (const word of m[3].split(/\s+/).filter((w) => !/^\d+\.+$/.test(w))) {
+      try {
+        game.move(word);
+      } catch (e) {
+        check(false, `${label}: ${word} in "${line}" is not legal`);
+        break;
+      }
+    }
+  }
+  // While it thinks the engine still answers isready.
+  const readyMs = await page.evaluate(() => new Promise((resolve) => {
+    const sent = performance.now();
+    window.korvalis.engine.waitFor((l) => l === 'readyok').then(() => resolve(performance.now() - sent));
+    window.korvalis.engine.send('isready');
+  }));
+  check(readyMs < 1000, `${label}: isready while analysing took ${readyMs} ms`);
+  check(await text(page, '#analyse') === 'Stop analysis', `${label}: the analysis had stopped by itself`);
+  const stopMs = await page.evaluate(() => new Promise((resolve) => {
+    const sent = performance.now();
+    window.korvalis.engine.waitFor((l) => l.startsWith('bestmove')).then(() => resolve(performance.now() - sent));
+    document.getElementById('analyse').click();
+  }));
+  check(stopMs < 1000, `${label}: stop took ${stopMs} ms`);
+  await page.waitForFunction(() => document.getElementById('analyse').textContent === 'Start analysis',
+                             { timeout: 5000 });
+  console.log(`${label}: ${lines.length} lines, isready answered in ${readyMs.toFixed(0)} ms, ` +
+              `stop in ${stopMs.toFixed(0)} ms`);
+  await page.close();
+}
+
+const CASES = { load: testLoad, game: testGame, analysis: testAnalysis };
+const run = CASES[testCase];
+if (!run) {
+  console.error('unknown case ' + testCase);
+  process.exit(2);
+}
+const modes = testCase === 'game' ? [false] : [true, false];
+const { browser, profile } = await openBrowser();
+try {
+  for (const isolated of modes) {
+    const { server, url } = await serve(isolated);
+    const label = `${testCase} (${isolated ? 'isolated' : 'plain host'})`;
+    try {
+      await run(browser, url, label, isolated);
+    } catch (e) {
+      check(false, `${label}: ${e.message}`);
+    } finally {
+      server.kill();
+    }
+  }
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.error(`${failures.length} failure(s)`);
+  process.exit(1);
+}
+console.log(`${testCase}: passed`);
