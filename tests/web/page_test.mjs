@@ -7,7 +7,8 @@
 //             chess.js, takebacks on the way, and every result shown checked
 //             against the native engine's own verdict for the same moves;
 //   analysis  three lines of four and more SAN moves, an isready answered
-//             while the engine thinks, and stop answered within a second.
+//             while the engine thinks, stop answered within a second, and
+//             a ponder search that goes on until ponderhit.
 // Each runs with the page cross-origin isolated (commands in shared memory)
 // and as a plain static host serves it (commands as messages).
 //
@@ -362,8 +363,24 @@ async function testAnalysis(browser, url, label) {
   check(stopMs < 1000, `${label}: stop took ${stopMs} ms`);
   await page.waitForFunction(() => document.getElementById('analyse').textContent === 'Start analysis',
                              { timeout: 5000 });
+  // Pondering: no move before ponderhit, then one on the clock.
+  const ponder = await page.evaluate(() => new Promise((resolve) => {
+    const engine = window.korvalis.engine;
+    let hit = null;
+    engine.waitFor((l) => l.startsWith('bestmove')).then((line) => resolve({
+      early: hit === null, afterHit: performance.now() - hit, line }));
+    engine.send('position startpos moves e2e4 e7e5');
+    engine.send('go ponder wtime 3000 btime 3000');
+    setTimeout(() => {
+      hit = performance.now();
+      engine.send('ponderhit');
+    }, 1500);
+  }));
+  check(!ponder.early, `${label}: "${ponder.line}" came before ponderhit`);
+  check(/^bestmove [a-h][1-8][a-h][1-8]/.test(ponder.line) && ponder.afterHit < 3000,
+        `${label}: after ponderhit "${ponder.line}" in ${ponder.afterHit} ms`);
   console.log(`${label}: ${lines.length} lines, isready answered in ${readyMs.toFixed(0)} ms, ` +
-              `stop in ${stopMs.toFixed(0)} ms`);
+              `stop in ${stopMs.toFixed(0)} ms, the move ${ponder.afterHit.toFixed(0)} ms after ponderhit`);
   await page.close();
 }
 
