@@ -1,6 +1,8 @@
 // The engine's benchmark in Chromium: "korvalis bench" run in the page's
-// Web Worker, both builds (shared-memory input, and Asyncify), one after the
-// other; prints each build's output.
+// Web Worker by each build of the engine in the web folder (every
+// korvalis-web*.js: the threads build with its input in shared memory, the
+// Asyncify build with its input by messages, and any other build put there
+// to compare), one after the other; prints each build's output.
 //
 //   node tools/web_bench.mjs WEB_DIR NODE_MODULES [DEPTH]
 //
@@ -8,7 +10,7 @@
 // holds puppeteer-core (build-web/web-build/npm/node_modules). Compare with
 // the native build side by side (see README).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -33,20 +35,23 @@ const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', he
 try {
   const page = await browser.newPage();
   await page.goto(url);
-  for (const shared of [true, false]) {
-    const lines = await page.evaluate((sharedInput, benchArgs) => new Promise((resolve) => {
+  const builds = readdirSync(webDir).filter((name) => /^korvalis-web.*\.js$/.test(name) && !name.includes('.worker.'));
+  for (const script of builds.sort()) {
+    const shared = !script.includes('async');
+    const lines = await page.evaluate((engineScript, sharedInput, benchArgs) => new Promise((resolve) => {
       const worker = new Worker('engine-worker.js');
       const out = [];
       worker.onmessage = (e) => {
         if (e.data.line !== undefined) out.push(e.data.line);
         if (e.data.error !== undefined) out.push('error: ' + e.data.error);
-        if (/^\d+ nodes \d+ nps$/.test(e.data.line || "") || e.data.error) {
+        if (/^\d+ nodes \d+ nps$/.test(e.data.line || '') || e.data.error) {
           setTimeout(() => { worker.terminate(); resolve(out); }, 200);
         }
       };
-      worker.postMessage({ shared: sharedInput ? new SharedArrayBuffer(1024) : null, arguments: benchArgs });
-    }), shared, depth ? ['bench', depth] : ['bench']);
-    console.log(`${shared ? 'korvalis-web (shared-memory input)' : 'korvalis-web-async (Asyncify)'}:`);
+      worker.postMessage({ shared: sharedInput ? new SharedArrayBuffer(1024) : null, arguments: benchArgs,
+                           script: engineScript });
+    }), script, shared, depth ? ['bench', depth] : ['bench']);
+    console.log(`${script} (input ${shared ? 'in shared memory' : 'by messages'}):`);
     for (const line of lines) console.log('  ' + line);
   }
 } finally {

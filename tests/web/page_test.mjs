@@ -236,7 +236,16 @@ async function testLoad(browser, url, label, isolated) {
   check(await text(page, '#fen') === new Chess().fen(), `${label}: the FEN at the start`);
   const state = await text(page, '#engine-state');
   check(state.includes(isolated ? 'shared memory' : 'messages'), `${label}: the engine's input: ${state}`);
-  check(/1 thread/.test(await text(page, '#threads-note')), `${label}: the page says how many threads`);
+  // Threads: up to the cores when isolated, otherwise 1, said on the page.
+  const threads = await page.$$eval('#threads option', (list) => list.map((o) => Number(o.value)));
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  const note = await text(page, '#threads-note');
+  if (isolated) {
+    check(threads.length === Math.min(cores, 33) && /^Up to \d+ threads/.test(note),
+          `${label}: threads ${threads} on ${cores} cores: "${note}"`);
+  } else {
+    check(threads.join() === '1' && /1 thread/.test(note), `${label}: threads ${threads}: "${note}"`);
+  }
   // The board's box is the 8 x 8 squares, White's first rank at the bottom.
   const box = await (await page.$('#board')).boundingBox();
   const squares = await page.$eval('#board cg-board', (e) => e.getBoundingClientRect().toJSON());
@@ -254,16 +263,16 @@ async function testLoad(browser, url, label, isolated) {
   await page.close();
 }
 
-async function testGame(browser, url, label) {
+async function testGame(browser, url, label, isolated) {
   const advice = adviser();
   try {
-    await playGame(browser, url, label, advice);
+    await playGame(browser, url, label, advice, isolated ? 'isolated' : 'plain');
   } finally {
     advice.close();
   }
 }
 
-async function playGame(browser, url, label, advice) {
+async function playGame(browser, url, label, advice, mode) {
   const random = generator(20260104);
   const { page, opened } = await openPage(browser, url + '?movetime=200', label);
   const ready = Date.now() - opened;
@@ -294,8 +303,8 @@ async function playGame(browser, url, label, advice) {
     if (turn === 3) {
       mkdirSync(artefacts, { recursive: true });
       await new Promise((resolve) => setTimeout(resolve, 400)); // the move's animation
-      await page.screenshot({ path: path.join(artefacts, 'web-page.png') });
-      await (await page.$('#play-area')).screenshot({ path: path.join(artefacts, 'web-board.png') });
+      await page.screenshot({ path: path.join(artefacts, `web-page-${mode}.png`) });
+      await (await page.$('#play-area')).screenshot({ path: path.join(artefacts, `web-board-${mode}.png`) });
     }
     if (RESULT.test(status)) {
       const coordinates = game.history({ verbose: true }).map((m) => m.from + m.to + (m.promotion || ''));
@@ -322,8 +331,10 @@ async function playGame(browser, url, label, advice) {
   await page.close();
 }
 
-async function testAnalysis(browser, url, label) {
+async function testAnalysis(browser, url, label, isolated) {
   const { page } = await openPage(browser, url, label);
+  // Where the page has threads, the analysis runs on two.
+  if (isolated) await page.select('#threads', '2');
   await mouseMove(page, 'e2', 'e4', false);
   await waitForTurn(page, 2);
   const fen = await text(page, '#fen');
@@ -390,10 +401,9 @@ if (!run) {
   console.error('unknown case ' + testCase);
   process.exit(2);
 }
-const modes = testCase === 'game' ? [false] : [true, false];
 const { browser, profile } = await openBrowser();
 try {
-  for (const isolated of modes) {
+  for (const isolated of [true, false]) {
     const { server, url } = await serve(isolated);
     const label = `${testCase} (${isolated ? 'isolated' : 'plain host'})`;
     try {

@@ -2,12 +2,14 @@
 // the page's messages and each line of its standard output sent back as a
 // message. The first message says how input comes:
 //   {shared: SharedArrayBuffer}  the page writes commands into the shared
-//                                ring (see engine.js); the engine reads it
-//                                straight from the search, with no yield;
+//                                ring (see engine.js); the engine (built
+//                                with threads) reads it straight from the
+//                                search, with no yield;
 //   {shared: null}               commands come as messages {command}; the
 //                                engine built with Asyncify yields to this
 //                                worker's event loop to receive them.
-// It may also give the engine's command line ({arguments: ['bench']}).
+// It may also give the engine's command line ({arguments: ['bench']}) and
+// another build of the engine to load ({script}, for benchmarks).
 'use strict';
 
 // How often (ms) the Asyncify engine's input check lets messages in.
@@ -91,7 +93,7 @@ self.onmessage = (event) => {
   }
   const shared = message.shared;
   input = shared ? sharedInput(shared) : messageInput();
-  const script = shared ? 'korvalis-web.js' : 'korvalis-web-async.js';
+  const script = message.script || (shared ? 'korvalis-web-threads.js' : 'korvalis-web-async.js');
   importScripts(script);
   const send = (line) => self.postMessage({ line });
   self.Korvalis({
@@ -100,8 +102,12 @@ self.onmessage = (event) => {
     print: send,
     printErr: (line) => self.postMessage({ error: line }),
     locateFile: (name) => name,
+    // The helper threads' workers load the engine from here.
+    mainScriptUrlOrBlob: script,
     onAbort: (what) => self.postMessage({ error: 'engine stopped: ' + what }),
   });
-  // Neither build of the engine here starts threads of its own.
-  self.postMessage({ started: shared ? 'shared memory' : 'messages', threads: false });
+  // The threads build starts a worker for each core, up to 32, for the
+  // main thread's helpers.
+  const threads = shared ? Math.min(navigator.hardwareConcurrency || 1, 32) + 1 : 1;
+  self.postMessage({ started: shared ? 'shared memory' : 'messages', threads });
 };

@@ -24,7 +24,7 @@ export class Engine {
     }
     this.encoder = new TextEncoder();
     this.onError = () => {};
-    this.threaded = false;
+    this.threadsAtMost = 1;
   }
 
   failed(text) {
@@ -36,7 +36,7 @@ export class Engine {
       this.failed(data.error);
       return;
     }
-    if (data.started !== undefined) this.threaded = data.threads;
+    if (data.started !== undefined) this.threadsAtMost = data.threads;
     if (data.line === undefined) return;
     const line = data.line;
     for (const listener of this.listeners.slice()) listener(line);
@@ -92,7 +92,7 @@ export class Engine {
     const name = identity.find((line) => line.startsWith('id name '));
     const threads = identity.find((line) => line.startsWith('option name Threads '));
     const max = threads && /max (\d+)/.exec(threads);
-    const maxThreads = this.threaded && max ? Number(max[1]) : 1;
+    const maxThreads = Math.min(this.threadsAtMost, max ? Number(max[1]) : 1);
     return { name: name ? name.slice(8) : 'Korvalis', maxThreads };
   }
 
