@@ -29,8 +29,9 @@ long platform_read_input(char *buf, size_t size);
 
 // ---- Processors and time, interrupts.
 
-// Whether the program may start threads (the WebAssembly build has none).
-#ifdef __EMSCRIPTEN__
+// Whether the program may start threads (a WebAssembly build has none
+// unless it is built with them).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool PLATFORM_HAS_THREADS = false;
 #else
 constexpr bool PLATFORM_HAS_THREADS = true;

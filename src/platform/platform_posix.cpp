@@ -26,6 +26,9 @@
 
 void platform_start_program() {}
 
+// Standard input. The browser page's worker has its own: the page's queue
+// of commands (web/engine/platform_input_web.cpp).
+#ifndef KORVALIS_WEB_WORKER
 bool platform_input_is_file() {
   struct stat st;
   return fstat(0, &st) == 0 && S_ISREG(st.st_mode);
@@ -105,6 +108,7 @@ long platform_read_input(char *buf, size_t size) {
   }
 }
 #endif
+#endif  // KORVALIS_WEB_WORKER
 
 int platform_processors() {
 #ifdef __linux__

@@ -1,23 +1,18 @@
 #!/usr/bin/env bash
-# Builds the browser page once for the web tests: an Emscripten build of the
-# source tree with the target web. Skipped (77) without Emscripten, node and
-# npm, or Chromium.
-#   build_page.sh SOURCE_DIR BUILD_DIR
+# Adds the browser page (the target web) to the WebAssembly build that
+# node_build_test.sh made, once for all the page's tests. Skipped (77)
+# without that build, npm or Chromium.
+#   build_page.sh WEB_BUILD_DIR
 set -euo pipefail
-source_dir=$1
-build_dir=$2
-for tool in emcmake em++ node npm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is missing (apt-get install emscripten node-acorn nodejs npm)"
-    exit 77
-  fi
-done
-if [ ! -x /usr/bin/chromium ]; then
-  echo "SKIPPED: /usr/bin/chromium is missing (apt-get install chromium)"
+build=$1
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "SKIPPED: no WebAssembly build in $build (emcmake, emcc or node is missing)"
   exit 77
 fi
-# Debian's Emscripten runs its optimizer with node, which finds acorn here.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcmake cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >"$build_dir.configure.log" 2>&1 ||
-  { cat "$build_dir.configure.log"; exit 1; }
-cmake --build "$build_dir" --target web -j8
+command -v npm >/dev/null || { echo "SKIPPED: npm is missing (it installs the page's packages)"; exit 77; }
+[ -x /usr/bin/chromium ] || { echo "SKIPPED: /usr/bin/chromium is missing (apt-get install chromium)"; exit 77; }
+# The same compiled C libraries as the node build's (emcc's cache, or the
+# build's own where the cache is not writable).
+cache=$(em-config CACHE 2>/dev/null || true)
+if [ -n "$cache" ] && [ ! -w "$cache" ]; then export EM_CACHE=$build/emcache; fi
+cmake --build "$build" --target web -j8
