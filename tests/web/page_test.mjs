@@ -2,6 +2,7 @@
 // mouse as a person plays:
 //   load      the page opens with no console error, the board is the 8 x 8
 //             squares with White at the bottom, and the engine is ready;
+//             a new game as Black, flip, set-up from a FEN, copy FEN and PGN;
 //   game      a game against the engine at 0.2 s a move, the person's
 //             moves made by drag and by click-click, every move checked in
 //             chess.js, takebacks on the way, and every result shown checked
@@ -260,7 +261,56 @@ async function testLoad(browser, url, label, isolated) {
     return piece ? piece.className : '';
   }, e1);
   check(under === 'white king', `${label}: on e1 the page shows "${under}"`);
+  await testControls(page, label);
   await page.close();
+}
+
+// The piece drawn on the square where White's e1 is with White at the bottom.
+async function pieceAtE1Corner(page) {
+  const e1 = await squareCentre(page, 'e1');
+  return page.evaluate(({ x, y }) => {
+    const piece = [...document.querySelectorAll('#board piece')].find((p) => {
+      const r = p.getBoundingClientRect();
+      return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+    return piece ? piece.className : '';
+  }, e1);
+}
+
+// New game as Black, flip, set up from a FEN (a good one and a bad one),
+// copy FEN and PGN.
+async function testControls(page, label) {
+  await page.click('#new-black');
+  await page.waitForFunction(() => document.querySelectorAll('#moves .san').length === 1 &&
+                             document.getElementById('status').textContent === 'Black to move',
+                             { timeout: 30000 });
+  await checkMoves(page, `${label} as Black`);
+  // As Black the board has Black at the bottom: where e1 was, d8 is now.
+  const corner = await pieceAtE1Corner(page);
+  check(corner === 'black queen', `${label}: as Black the board shows "${corner}" there`);
+  await page.click('#flip');
+  const flipped = await pieceAtE1Corner(page);
+  check(/^white /.test(flipped), `${label}: after a flip the board shows "${flipped}" there`);
+
+  const fen = '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1';
+  await page.$eval('#fen-input', (e, value) => { e.value = value; }, fen);
+  await page.click('#setup');
+  check(await text(page, '#fen') === fen && await text(page, '#status') === 'White to move' &&
+        (await sans(page)).length === 0, `${label}: the position set up`);
+  await page.$eval('#fen-input', (e) => { e.value = 'not a position'; });
+  await page.click('#setup');
+  check(await text(page, '#setup-error') !== '' && await text(page, '#fen') === fen,
+        `${label}: a bad FEN changed the position or said nothing`);
+  // The mate in one: the result and the PGN that says it.
+  await mouseMove(page, 'd1', 'd8', true);
+  await page.waitForFunction(() => document.getElementById('status').textContent === '1-0 {White mates}',
+                             { timeout: 10000 });
+  await page.click('#copy-pgn');
+  const pgn = await page.$eval('#fen-input', (e) => e.value);
+  check(/\[SetUp "1"\]/.test(pgn) && /\[Result "1-0"\]/.test(pgn) && /1\. Rd8# 1-0\s*$/.test(pgn),
+        `${label}: the PGN copied: ${pgn}`);
+  await page.click('#copy-fen');
+  check(await page.$eval('#fen-input', (e) => e.value) === await text(page, '#fen'), `${label}: the FEN copied`);
 }
 
 async function testGame(browser, url, label, isolated) {
