@@ -23,7 +23,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-const [testCase, webDir, nodeModules, serveScript, artefacts, korvalis] = process.argv.slice(2);
+const [testCase, webDir, nodeModules, serveScript, artefacts, engineArg] = process.argv.slice(2);
+const korvalis = engineArg && path.resolve(engineArg);
 if (!korvalis) {
   console.error('usage: node page_test.mjs CASE WEB_DIR NODE_MODULES SERVE_SCRIPT ARTEFACTS KORVALIS');
   process.exit(2);
@@ -359,7 +360,13 @@ async function playGame(browser, url, label, advice, mode) {
     if (RESULT.test(status)) {
       const coordinates = game.history({ verbose: true }).map((m) => m.from + m.to + (m.promotion || ''));
       const expected = nativeVerdict(coordinates);
-      check(status === expected, `${label}: the page says "${status}", the engine "${expected}"`);
+      if (status === '1/2-1/2 {Draw by repetition}' && expected === null) {
+        // Played to it in force mode the engine claims a repetition only
+        // when it stands worse; the page ends the game at the third time.
+        check(game.isThreefoldRepetition(), `${label}: the page says "${status}" without a repetition`);
+      } else {
+        check(status === expected, `${label}: the page says "${status}", the engine "${expected}"`);
+      }
       check(await text(page, '#result') === status, `${label}: the move list's result`);
       ++verdicts;
       console.log(`${label}: the game ended after ${halfMoves} half-moves: ${status}`);

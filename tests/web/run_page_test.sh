@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One case of the page's tests in Chromium (tests/web/page_test.mjs) on the
-# page that build_page.sh made; skipped (77) when there is none to test.
+# page that build_page.sh made, or (CASE verdicts) the page's result lines
+# against the native engine's (tests/web/verdict_test.mjs, with the page's
+# npm packages); skipped (77) when there is none to test.
 #   run_page_test.sh CASE SOURCE_DIR WEB_BUILD_DIR ARTEFACTS KORVALIS
 set -euo pipefail
 case=$1
@@ -17,5 +19,9 @@ if [ ! -f "$build/web/index.html" ]; then
   echo "FAILED: no page in $build/web (the build of the page failed)"
   exit 1
 fi
-exec node "$source_dir/tests/web/page_test.mjs" "$case" "$build/web" "$build/web-build/npm/node_modules" \
+modules=$build/web-build/npm/node_modules
+if [ "$case" = verdicts ]; then
+  exec node "$source_dir/tests/web/verdict_test.mjs" "$source_dir" "$modules" "$korvalis"
+fi
+exec node "$source_dir/tests/web/page_test.mjs" "$case" "$build/web" "$modules" \
   "$source_dir/tools/serve-web.py" "$artefacts" "$korvalis"

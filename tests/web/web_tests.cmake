@@ -7,7 +7,7 @@ set(korvalis_web_build ${CMAKE_BINARY_DIR}/web)
 add_test(NAME web.page_build COMMAND ${PROJECT_SOURCE_DIR}/tests/web/build_page.sh ${korvalis_web_build})
 set_tests_properties(web.page_build PROPERTIES FIXTURES_REQUIRED web FIXTURES_SETUP web_page
                      SKIP_RETURN_CODE 77 TIMEOUT 1800)
-foreach(case load game analysis)
+foreach(case load game analysis verdicts)
   add_test(NAME web.page_${case}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/web/run_page_test.sh ${case} ${PROJECT_SOURCE_DIR}
                    ${korvalis_web_build} ${CMAKE_BINARY_DIR}/web-artefacts $<TARGET_FILE:korvalis>)

@@ -24,7 +24,10 @@ function insufficientMaterial(game) {
 }
 
 // The result line that the engine prints when the game is over, in the
-// engine's order of tests; null while the game goes on.
+// engine's order of tests; null while the game goes on. A repetition ends
+// the game at its third time whoever makes it (the engine claims it so
+// after its own moves, and after the opponent's only when it stands worse,
+// which the page cannot see).
 export function verdict(game) {
   if (insufficientMaterial(game)) return '1/2-1/2 {Insufficient material}';
   if (game.moves().length > 0) {
