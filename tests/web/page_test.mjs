@@ -9,7 +9,8 @@
 //             against the native engine's own verdict for the same moves;
 //   analysis  three lines of four and more SAN moves, an isready answered
 //             while the engine thinks, stop answered within a second, and
-//             a ponder search that goes on until ponderhit.
+//             a ponder search that goes on until ponderhit; where isolated,
+//             more threads than the engine has workers are refused.
 // Each runs with the page cross-origin isolated (commands in shared memory)
 // and as a plain static host serves it (commands as messages).
 //
@@ -447,6 +448,22 @@ async function testAnalysis(browser, url, label, isolated) {
   check(!ponder.early, `${label}: "${ponder.line}" came before ponderhit`);
   check(/^bestmove [a-h][1-8][a-h][1-8]/.test(ponder.line) && ponder.afterHit < 3000,
         `${label}: after ponderhit "${ponder.line}" in ${ponder.afterHit} ms`);
+  if (isolated) {
+    // More threads than the workers started with the engine: refused, and
+    // the engine goes on.
+    const answer = await page.evaluate(() => new Promise((resolve) => {
+      const engine = window.korvalis.engine;
+      const said = [];
+      const listen = (l) => said.push(l);
+      engine.listeners.push(listen);
+      engine.waitFor((l) => l === 'readyok').then(() => resolve(said));
+      engine.send('setoption name Threads value 200');
+      engine.send('isready');
+      setTimeout(() => resolve(said.concat('(no readyok)')), 20000);
+    }));
+    check(answer.some((l) => /^info string Threads: the system gave \d+ of the 200 threads/.test(l)) &&
+          answer.includes('readyok'), `${label}: Threads 200 was answered with ${JSON.stringify(answer)}`);
+  }
   console.log(`${label}: ${lines.length} lines, isready answered in ${readyMs.toFixed(0)} ms, ` +
               `stop in ${stopMs.toFixed(0)} ms, the move ${ponder.afterHit.toFixed(0)} ms after ponderhit`);
   await page.close();
