@@ -51,6 +51,20 @@ int get_random_number(int n);
 constexpr int NO_HASH_VALUE = 2000000;
 constexpr int HASH_MOVE_FOUND = 2000001;
 
+// The repetition rule of the search, one for both ways of counting: the
+// open marks of the transposition table (one thread), or a thread's path
+// and the game's positions (helper threads searching). occurrences is how
+// often the position stands open before the node: in the game since the
+// last irreversible move and on the search path above it.
+enum repetition_answer : int {
+  NOT_REPEATED,     // the stored value and move may be used
+  SEARCHED_AGAIN,   // open once: searched without what is stored; one more occurrence below it is a draw
+  REPETITION_DRAW,  // open twice or more: the node is a draw
+};
+constexpr repetition_answer repetition_rule(int occurrences) {
+  return occurrences >= 2 ? REPETITION_DRAW : occurrences == 1 ? SEARCHED_AGAIN : NOT_REPEATED;
+}
+
 // Status bits of a hash entry.
 constexpr int HAS_MOVE = 1;
 constexpr int EXACT_VALUE = 4;
@@ -236,8 +250,8 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
 // the game's. No entry that a mark holds open is used (its content may
 // still be another position's), and each thread finds repetitions itself:
 // repetitions is the number of times the position stands before on the
-// thread's path and in the game (2 or more: a draw; 1: searched again
-// without what is stored, as with the marks).
+// thread's path and in the game, which repetition_rule answers as it
+// answers a mark.
 int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
                                int repetitions);
 void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,

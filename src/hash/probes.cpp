@@ -93,14 +93,17 @@ int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha
     }
     return NO_HASH_VALUE;
   }
-  // Open twice: a repetition.
-  if (e->mark >= 2) return draw_score();
-  // Open once, in the game or on the path: search it again without using
-  // what is stored; one more occurrence below scores as a draw.
-  if (e->mark == 1) {
-    e->mark = 2;
-    hashing.open_search_marks++;
-    return NO_HASH_VALUE;
+  // The mark counts the position's occurrences in the game and on the path.
+  switch (repetition_rule(e->mark)) {
+    case REPETITION_DRAW:
+      return draw_score();
+    case SEARCHED_AGAIN:
+      // Open once more while the node is searched.
+      e->mark = 2;
+      hashing.open_search_marks++;
+      return NO_HASH_VALUE;
+    case NOT_REPEATED:
+      break;
   }
   apply_windows(e);
   const int stored = stored_value(e, depth, alpha, beta, best);
@@ -128,13 +131,20 @@ void close_transposition(int8_t depth, const board *b, const move *m, int has_mo
 int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best,
                                int repetitions) {
   if (hashing.hash_probing == 0) return NO_HASH_VALUE;
-  if (repetitions >= 2) return draw_score();
+  switch (repetition_rule(repetitions)) {
+    case REPETITION_DRAW:
+      return draw_score();
+    case SEARCHED_AGAIN:
+      return NO_HASH_VALUE;
+    case NOT_REPEATED:
+      break;
+  }
   // A copy: the probe writes nothing into a shared table.
   hash_entry copy;
   hash_entry *e = &copy;
   if (!read_entry(transp_slot(b->hash_key), e)) return NO_HASH_VALUE;
   // Another key, or a slot held open: nothing usable here.
-  if (e->key != b->hash_key || e->mark != 0 || repetitions == 1) return NO_HASH_VALUE;
+  if (e->key != b->hash_key || e->mark != 0) return NO_HASH_VALUE;
   apply_windows(e);
   const int stored = stored_value(e, depth, alpha, beta, best);
   if (stored != NO_HASH_VALUE) return stored;

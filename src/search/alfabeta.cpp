@@ -5,6 +5,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "eval/eval.h"
@@ -81,8 +82,8 @@ struct ply_step {
 [[gnu::noinline]] void keep_stored_line(search_state *s, const board *b, int depth, int repetitions) {
   const int p = s->ply;
   if (p >= MAX_PLY) return;
-  // Without helpers the path's positions are the ones marked open.
-  if (hashing.shared ? repetitions != 0 : get_repetitions(b) != 0) return;
+  // repetitions: the node's count (node_entry::repetitions).
+  if (repetitions != 0) return;
   const int path = hashing.shared ? p + 1 : 0;
   s->lines[p].length = stored_line(b, s->path_keys.data(), path, s->lines[p].moves, std::min(depth, MAX_PLY - p));
 }
@@ -100,19 +101,6 @@ void report_progress(search_state *s) {
 // threads are reading, which costs every thread more than it gives.
 constexpr int HELPER_STORE_DEPTH = 3;
 
-// Closes the node's transposition entry; while the search is being stopped
-// the entry keeps nothing usable. While helper threads search, no thread
-// keeps marks, and a helper stores only its deeper results.
-inline void close_node(const search_state *s, int8_t depth, const board *b, const move *m, int has_move, int value,
-                       int status) {
-  const int stopping = abort_search.load(std::memory_order_relaxed);
-  if (s->helper && depth < HELPER_STORE_DEPTH) return;
-  if (hashing.shared)
-    close_shared_transposition(depth, b, m, has_move, value, status, stopping);
-  else
-    close_transposition(depth, b, m, has_move, value, status, stopping);
-}
-
 // While helper threads search (the tables shared, no marks kept), for the
 // main thread and the helpers alike: how often the position stands before
 // on the thread's path (same side to move) and in the game, its repetition
@@ -124,6 +112,62 @@ int path_repetitions(const search_state *s, const board *b) {
   for (const game_mark &g : s->game) n += g.key == key ? g.mark : 0;
   return n;
 }
+
+// The node's transposition entry in whichever bookkeeping of repetitions
+// runs: the open marks with one thread, the thread's path and the game's
+// positions while helper threads search (hashing.shared); the tables apply
+// the one repetition rule to either count. A probe that does not settle
+// the node leaves it open, and every exit from then on closes it exactly
+// once (the checked build verifies it as the node returns). While the
+// search is being stopped the entry keeps nothing usable, and a helper
+// stores only its deeper results.
+class node_entry {
+ public:
+  node_entry(const search_state *s, const board *b) : s_(s), b_(b) {}
+  ~node_entry() {
+#ifdef KORVALIS_CHECKS
+    assert(open_ == closes_);
+#endif
+  }
+  node_entry(const node_entry &) = delete;
+  node_entry &operator=(const node_entry &) = delete;
+
+  int probe(int8_t depth, move *tt_move, int *alpha, int *beta, int *best) {
+    if (hashing.shared) repetitions_ = path_repetitions(s_, b_);
+    const int tt = hashing.shared ? probe_shared_transposition(depth, b_, tt_move, alpha, beta, best, repetitions_)
+                                  : probe_transposition(depth, b_, tt_move, alpha, beta, best);
+#ifdef KORVALIS_CHECKS
+    open_ = tt == NO_HASH_VALUE || tt == HASH_MOVE_FOUND;
+#endif
+    return tt;
+  }
+
+  // How often the position stands open before the node, in the game and on
+  // the path, in either bookkeeping; asked once the node is closed or its
+  // probe settled it, when its own mark no longer counts.
+  int repetitions() const { return hashing.shared ? repetitions_ : get_repetitions(b_); }
+
+  void close(int8_t depth, const move *m, int has_move, int value, int status) {
+#ifdef KORVALIS_CHECKS
+    closes_++;
+#endif
+    const int stopping = abort_search.load(std::memory_order_relaxed);
+    if (s_->helper && depth < HELPER_STORE_DEPTH) return;
+    if (hashing.shared)
+      close_shared_transposition(depth, b_, m, has_move, value, status, stopping);
+    else
+      close_transposition(depth, b_, m, has_move, value, status, stopping);
+  }
+
+ private:
+  const search_state *s_;
+  const board *b_;
+  int repetitions_ = 0;  // the path's count, while helper threads search
+#ifdef KORVALIS_CHECKS
+  int open_ = 0;
+  int closes_ = 0;
+#endif
+};
 
 }  // namespace
 
@@ -218,12 +262,11 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   // Step 3: the probes. From here on every return closes the position's
   // transposition entry exactly once.
   s->probes++;
-  const int repetitions = hashing.shared ? path_repetitions(s, b) : 0;
-  int tt = hashing.shared ? probe_shared_transposition(d8, b, &tt_move, &alpha, &beta, &best, repetitions)
-                     : probe_transposition(d8, b, &tt_move, &alpha, &beta, &best);
+  node_entry entry(s, b);
+  int tt = entry.probe(d8, &tt_move, &alpha, &beta, &best);
   if (tt != NO_HASH_VALUE && tt != HASH_MOVE_FOUND) {
     s->sc_hits++;
-    if (tt > orig_alpha && tt < orig_beta && !s->helper) keep_stored_line(s, b, depth, repetitions);
+    if (tt > orig_alpha && tt < orig_beta && !s->helper) keep_stored_line(s, b, depth, entry.repetitions());
     return tt;
   }
   int8_t ref_depth = 0;
@@ -232,8 +275,8 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   if (ref != NO_HASH_VALUE && ref != HASH_MOVE_FOUND) {
     s->sc_hits++;
     // The refutation's own depth and status go into the transposition entry.
-    close_node(s, ref_depth, b, &current, 0, ref, ref_status);
-    if (ref > orig_alpha && ref < orig_beta && !s->helper) keep_stored_line(s, b, depth, repetitions);
+    entry.close(ref_depth, &current, 0, ref, ref_status);
+    if (ref > orig_alpha && ref < orig_beta && !s->helper) keep_stored_line(s, b, depth, entry.repetitions());
     return ref;
   }
   // The stored moves are tried first: load their children's entries now,
@@ -250,20 +293,20 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
 
   // Step 4: a position where the side to move can take the king.
   if (king_capturable(b)) {
-    close_node(s, d8, b, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
+    entry.close(d8, &current, 0, ILLEGAL_SCORE, EXACT_VALUE);
     return ILLEGAL_SCORE;
   }
 
   // Step 5: fifty-move rule.
   if (b->moves_left_to_draw <= 0) {
-    close_node(s, d8, b, &current, 0, draw_score(), EXACT_VALUE);
+    entry.close(d8, &current, 0, draw_score(), EXACT_VALUE);
     return draw_score();
   }
 
   // Step 6: horizon, reached only through a null move.
   if (depth <= 0) {
     const int v = eval(color, b, &s->pawns);
-    close_node(s, d8, b, &current, 0, v, EXACT_VALUE);
+    entry.close(d8, &current, 0, v, EXACT_VALUE);
     return v;
   }
 
@@ -279,7 +322,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       const int v = alphabeta(s, &child, color, MIN_NODE, beta - 1, beta, depth - 3, iteration_depth, 0);
       if (v >= beta) {
         best = v;
-        close_node(s, d8, b, &current, 0, v, LOWER_BOUND);
+        entry.close(d8, &current, 0, v, LOWER_BOUND);
         return v;
       }
     } else if (depth < iteration_depth - 1) {
@@ -287,7 +330,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       prefetch_hash_entries(child.hash_key);
       const int v = alphabeta(s, &child, color, MAX_NODE, alpha, alpha + 1, depth - 3, iteration_depth, 0);
       if (v <= alpha) {
-        close_node(s, d8, b, &current, 0, v, UPPER_BOUND);
+        entry.close(d8, &current, 0, v, UPPER_BOUND);
         return v;
       }
     }
@@ -349,7 +392,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     const int8_t rd = static_cast<int8_t>(depth + ext);
     if (!abort_search.load(std::memory_order_relaxed) && !(s->helper && depth < HELPER_STORE_DEPTH))
       record_refutation(rd, b, &current, best, bound);
-    close_node(s, rd, b, &current, 1, best, bound);
+    entry.close(rd, &current, 1, best, bound);
     return best;
   }
 
@@ -362,6 +405,6 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     if (best == INFINITE_SCORE) best = ext ? mate_value(depth) : draw_score();
     status = orig_beta <= best ? LOWER_BOUND : EXACT_VALUE;
   }
-  close_node(s, static_cast<int8_t>(depth + ext), b, &best_move, has_move, best, status);
+  entry.close(static_cast<int8_t>(depth + ext), &best_move, has_move, best, status);
   return best;
 }

@@ -5,6 +5,7 @@
 // the window step by step when a pass falls outside it.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -171,6 +172,10 @@ bool search_ends(search_state *s, const board *b, int depth, const root_pass_res
 void finish_search(search_state *s, board *b, int depth, int max_depth, bool game_search) {
   // The helper threads stop before the tables' age moves on.
   stop_helper_search();
+#ifdef KORVALIS_CHECKS
+  // Every node closed what its probe opened: the marks are the game's alone.
+  assert(hashing.open_search_marks == 0);
+#endif
   watch_input(s, 0, 0);
   if (search_report().search_finished != nullptr) search_report().search_finished(depth);
   clear_hashtable();

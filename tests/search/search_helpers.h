@@ -60,6 +60,14 @@ inline std::vector<std::string> info_lines() {
   return lines;
 }
 
+// Helper threads for the life of a test, back to none at its end.
+struct search_threads {
+  explicit search_threads(int n) { set_search_threads(n); }
+  ~search_threads() { set_search_threads(1); }
+  search_threads(const search_threads &) = delete;
+  search_threads &operator=(const search_threads &) = delete;
+};
+
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
