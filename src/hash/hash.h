@@ -239,7 +239,14 @@ void use_huge_pages();
 void turn_on_hash();
 void turn_off_hash();
 void clear_hashtable();
+// A re-search window (a failed pass): every value stored before it that
+// lies below low or above high is stale from now on.
 void prepare_research(int low, int high);
+// Room for n more windows before their count starts again, which writes
+// them all into the tables and must not happen while helper threads store:
+// when fewer are left they are written in now. A search reserves what it
+// can give before its helpers start (n at most WINDOWS_MAX).
+void reserve_windows(int n);
 int probe_transposition(int8_t depth, const board *b, move *move_out, int *alpha, int *beta, int *best);
 // stopping is nonzero while the search is being stopped: the node's value
 // is then worthless, and the entry is closed with nothing usable in it.

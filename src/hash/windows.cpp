@@ -4,6 +4,7 @@
 // and an entry is checked against the windows that came after it was
 // written when it is next read (apply_windows): the same stale marks, at
 // a cost that does not grow with the tables.
+#include <cassert>
 #include <climits>
 
 #include "hash/hash.h"
@@ -15,15 +16,10 @@ void forget_windows() {
   hashing.stale_above[0] = INT_MAX;
 }
 
+// Never while helper threads search: one that stores an entry behind the
+// walk, with the old count, would leave it out of every later window.
 void settle_windows() {
   auto settle = [](hash_entry &slot) {
-    // Helper threads may be reading: a shared entry is stored through a copy.
-    if (hashing.shared) {
-      entry_store store(&slot);
-      apply_windows(store.get());
-      store.get()->windows_seen = 0;
-      return;
-    }
     const check_kept kept(&slot);
     apply_windows(&slot);
     slot.windows_seen = 0;
@@ -33,8 +29,16 @@ void settle_windows() {
   forget_windows();
 }
 
+void reserve_windows(int n) {
+  if (hashing.windows_count > WINDOWS_MAX - n) settle_windows();
+}
+
 void prepare_research(int low, int high) {
   if (hashing.windows_count == WINDOWS_MAX) {
+#ifdef KORVALIS_CHECKS
+    // A search with helpers reserved its windows before they started.
+    assert(!hashing.shared);
+#endif
     settle_windows();
   }
   // The new window applies to every entry that has not seen it: it raises

@@ -124,13 +124,23 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
 
 namespace {
 
-// Before a search: the tables' pages and the values stored for the other
-// colour.
+// The most passes of one iteration that fail (next_state): the longest
+// chain of states is a fail one way, a fail the other way, that side
+// opened, then the full window, which never fails.
+constexpr int FAILED_PASSES_PER_ITERATION = 4;
+
+// Before a search: the tables' pages, room for the re-search windows the
+// search may give, and the values stored for the other colour.
 void prepare_tables(const board *b, int max_depth) {
   // A search that may go past its first iteration uses the tables all
   // over: they move to huge pages before it starts (once per run). One
   // limited to the first iteration touches only a few small pages.
   if (max_depth > 2) use_huge_pages();
+
+  // The windows' count must not start again while helper threads store;
+  // one window more for the colour below.
+  const int64_t windows = 1 + static_cast<int64_t>(FAILED_PASSES_PER_ITERATION) * max_depth;
+  reserve_windows(static_cast<int>(std::min<int64_t>(windows, WINDOWS_MAX)));
 
   // Values in the tables are from the point of view of the colour that was
   // to move at the root of the search that stored them. When this search

@@ -291,4 +291,25 @@ TEST_F(TableSize, ManyWindowsKeepTheirEffect) {
   EXPECT_EQ(probe_ref(0xc3), HASH_MOVE_FOUND);
 }
 
+// A reservation of windows: with fewer left than asked for, the windows
+// are written into the tables at once and counted afresh, keeping their
+// effect; with enough left nothing changes.
+TEST_F(TableSize, ReservedWindowsStartTheCountAgainWhenShort) {
+  const move m = mv("a2", "a3");
+  store(0xd1, 10, &m);
+  prepare_research(11, INF);
+  while (hashing.windows_count < WINDOWS_MAX - 5) prepare_research(-INF, INF);
+  reserve_windows(5);
+  EXPECT_EQ(hashing.windows_count, WINDOWS_MAX - 5);
+  reserve_windows(6);
+  EXPECT_EQ(hashing.windows_count, 0);
+  EXPECT_TRUE(stale(0xd1));
+  EXPECT_EQ(probe(0xd1), HASH_MOVE_FOUND);
+  store(0xd2, 10, &m);
+  prepare_research(-INF, 9);
+  EXPECT_TRUE(stale(0xd2));
+  store(0xd3, 10, &m);
+  EXPECT_EQ(probe(0xd3), 10);
+}
+
 }  // namespace
