@@ -14,6 +14,7 @@
 #include "hash/hash.h"
 #include "log/log.h"
 #include "notation/book.h"
+#include "search/search.h"
 #include "time/timectrl.h"
 
 int mode = CONSOLE_MODE;

@@ -23,6 +23,12 @@ alignas(64) search_state main_search;
 // On a cache line of its own: every node of every thread reads it.
 alignas(64) std::atomic<int> abort_search{0};
 
+static input_check installed_input_check = nullptr;  // what looks at the input while thinking; nullptr reads nothing
+
+void set_input_check(input_check check) { installed_input_check = check; }
+
+int check_input() { return installed_input_check != nullptr ? installed_input_check() : INPUT_NONE; }
+
 void watch_input(search_state *s, int on, int64_t node_limit) {
   s->watching_input = on;
   s->search_node_limit = node_limit;

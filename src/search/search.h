@@ -143,6 +143,18 @@ extern int previous_root_color;
 // before, such as the benchmark.
 void reset_search_memory();
 
+// Input read while the engine thinks. A check function looks at the input
+// that has arrived and says what the search is to do:
+constexpr int INPUT_NONE = 0;      // go on searching
+constexpr int INPUT_MOVE_NOW = 1;  // stop and play the best move of the last completed iteration
+constexpr int INPUT_ABANDON = 2;   // stop and play no move (the command is handled afterwards)
+using input_check = int (*)();
+// nullptr (the default): nothing is read while thinking.
+void set_input_check(input_check check);
+// The installed check's answer, INPUT_NONE without one; called by the search
+// at each clock check.
+int check_input();
+
 // Input read while thinking, at the clock checks of iterative deepening only
 // (the other searches, the tie-break of postanalysis among them, read
 // nothing). watch_input(s, 1, nodes) at the start of iterative deepening

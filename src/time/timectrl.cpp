@@ -29,16 +29,11 @@ int move_overhead = 0;
 
 static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
 static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
-static input_check installed_input_check = nullptr;  // what looks at the input while thinking; nullptr reads nothing
 static std::optional<search_limits> pondered_limits;  // the limits of the ponder search under way, until ponderhit
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
 
 void set_thinking_cap(int ms) { thinking_cap = ms > 0 ? ms : 0; }
-
-void set_input_check(input_check check) { installed_input_check = check; }
-
-int check_input() { return installed_input_check != nullptr ? installed_input_check() : INPUT_NONE; }
 
 // Reports a wall clock that cannot be read and ends the program.
 [[noreturn]] static void clock_failure(const char *message) {

@@ -136,18 +136,6 @@ void showtime(int engine_color);
 using clock_source = int (*)(uint32_t *ms);
 void set_fake_clock(clock_source source);
 
-// Input read while the engine thinks. A check function looks at the input
-// that has arrived and says what the search is to do:
-constexpr int INPUT_NONE = 0;      // go on searching
-constexpr int INPUT_MOVE_NOW = 1;  // stop and play the best move of the last completed iteration
-constexpr int INPUT_ABANDON = 2;   // stop and play no move (the command is handled afterwards)
-using input_check = int (*)();
-// nullptr (the default): nothing is read while thinking.
-void set_input_check(input_check check);
-// The installed check's answer, INPUT_NONE without one; called by the search
-// at each clock check.
-int check_input();
-
 // Fuzzing hook: with a cap of ms > 0, every search also stops as soon as
 // the engine's clock has run more than ms milliseconds on the move (checked
 // after the first two iterations, before the time control decides, so the
