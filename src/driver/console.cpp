@@ -18,8 +18,8 @@ namespace {
 constexpr const char *PLAY_USAGE = "Command takes the form: play [-d depth] [-t time]";
 
 // A whole game in ms for each side, no increment.
-search_limits whole_game_clocks(int ms) {
-  return search_limits{.own_time = ms, .opp_time = ms, .control = time_control{.kind = TC_SUDDEN_DEATH, .base = ms}};
+clock_limits whole_game_clocks(int ms) {
+  return clock_limits{.own_time = ms, .opp_time = ms, .control = time_control{.kind = TC_SUDDEN_DEATH, .base = ms}};
 }
 
 void console_dumpa(const board *b) {
@@ -41,7 +41,7 @@ void console_start(loop_state &s) {
   // Step 3. Five minutes each, no increment
   stop_own_clock();
   stop_opp_clock();
-  set_search_limits(whole_game_clocks(300000));
+  set_clock_limits(whole_game_clocks(300000));
   // Step 4. The game runs and asks the book again
   s.game_started = 1;
   game_end_announced = 0;
@@ -78,13 +78,13 @@ void console_play(loop_state &s, const std::string &line) {
       return;
     }
     depth = static_cast<int>(clamp(value, MIN_DEPTH, MAX_DEPTH));
-    set_search_limits(whole_game_clocks(1000000));
+    set_clock_limits(whole_game_clocks(1000000));
   } else if (t != nullptr) {
     if (read_number(t + 2, &value) == nullptr) {
       std::printf("%s\n", PLAY_USAGE);
       return;
     }
-    set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME,
+    set_clock_limits(clock_limits{.clock_mode = CLOCK_FIXED_TIME,
                                     .fixed_thinking_time = static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000)});
   } else {
     std::printf("%s\n", PLAY_USAGE);
@@ -98,7 +98,7 @@ void console_play(loop_state &s, const std::string &line) {
   start_own_clock();
   computer_make_move(&s.position, &s.game_started, depth, &no_book);
   stop_own_clock();
-  set_search_limits(search_limits{.clock_mode = saved_mode});
+  set_clock_limits(clock_limits{.clock_mode = saved_mode});
   post = saved_post;
 }
 

@@ -80,7 +80,7 @@ void start_new_game(loop_state &s) {
   s.use_book = 1;
   stop_own_clock();
   stop_opp_clock();
-  set_search_limits(search_limits{.own_time = 300000, .opp_time = 300000});
+  set_clock_limits(clock_limits{.own_time = 300000, .opp_time = 300000});
   s.max_depth = 40;
 }
 

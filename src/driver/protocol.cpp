@@ -41,7 +41,7 @@ void protocol_level(const std::string &line) {
     control.kind = TC_SUDDEN_DEATH;
   else
     control.kind = TC_INCREMENT;
-  set_search_limits(search_limits{.control = control, .clock_mode = CLOCK_NORMAL});
+  set_clock_limits(clock_limits{.control = control, .clock_mode = CLOCK_NORMAL});
   char text[40];
   std::snprintf(text, sizeof text, "timectrl = %d", control.kind);
   infolog(text);
@@ -162,10 +162,10 @@ void protocol_command(loop_state &s, const std::string &line) {
     if (!opponent.empty()) infolog(("Opponent rating: " + shown_text(opponent)).c_str());
   } else if (prefix(line, "time")) {
     int ms = 0;
-    if (read_clock(line, 4, &ms)) set_search_limits(search_limits{.own_time = ms});
+    if (read_clock(line, 4, &ms)) set_clock_limits(clock_limits{.own_time = ms});
   } else if (prefix(line, "otim")) {
     int ms = 0;
-    if (read_clock(line, 4, &ms)) set_search_limits(search_limits{.opp_time = ms});
+    if (read_clock(line, 4, &ms)) set_clock_limits(clock_limits{.opp_time = ms});
   } else if (prefix(line, "result")) {
     s.game_started = 0;
     s.game_end_at = -1;
@@ -197,7 +197,7 @@ void protocol_command(loop_state &s, const std::string &line) {
     showboard(&s.position);
   } else if (prefix(line, "st")) {
     if (read_number(argument(line, 2), &value) != nullptr)
-      set_search_limits(search_limits{
+      set_clock_limits(clock_limits{
           .clock_mode = CLOCK_FIXED_TIME,
           .fixed_thinking_time = static_cast<int>(clamp(value, 0, MAX_CLOCK_MS / 1000) * 1000 - 500)});
   } else if (prefix(line, "sd")) {

@@ -78,7 +78,6 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   limits.threads = uci_option(OPTION_THREADS);
   limits.depth = g.depth != ABSENT ? static_cast<int>(clamp(g.depth, MIN_DEPTH, MAX_DEPTH)) : s.max_depth;
   limits.nodes = g.nodes > 0 ? g.nodes : 0;
-  limits.infinite = g.infinite;
   limits.mate = g.mate > 0 ? static_cast<int>(clamp(g.mate, 1, MAX_DEPTH)) : 0;
   limits.lines = uci_option(OPTION_MULTIPV);
   for (const std::string &text : g.searchmoves) {
@@ -90,25 +89,24 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   }
   if (g.infinite || (own == ABSENT && g.movetime == ABSENT)) {
     // No clock: the search runs until its depth, its nodes or "stop".
-    limits.clock_mode = CLOCK_FIXED_TIME;
-    limits.fixed_thinking_time = INT_MAX;
+    limits.clock = no_clock();
   } else if (g.movetime != ABSENT) {
-    limits.clock_mode = CLOCK_FIXED_TIME;
-    limits.fixed_thinking_time = clock_value(g.movetime);
+    limits.clock.clock_mode = CLOCK_FIXED_TIME;
+    limits.clock.fixed_thinking_time = clock_value(g.movetime);
   } else {
-    limits.clock_mode = CLOCK_NORMAL;
-    limits.own_time = clock_value(own);
-    limits.opp_time = clock_value(opp);
+    limits.clock.clock_mode = CLOCK_NORMAL;
+    limits.clock.own_time = clock_value(own);
+    limits.clock.opp_time = clock_value(opp);
     time_control control;
     if (g.movestogo > 0) {
       control.kind = TC_CONVENTIONAL;
-      limits.moves_to_go = static_cast<int>(clamp(g.movestogo, 1, 100000));
-      control.moves_per_period = limits.moves_to_go;
+      limits.clock.moves_to_go = static_cast<int>(clamp(g.movestogo, 1, 100000));
+      control.moves_per_period = limits.clock.moves_to_go;
     } else if (own_inc > 0) {
       control.kind = TC_INCREMENT;
       control.increment = clock_value(own_inc);
     }
-    limits.control = control;
+    limits.clock.control = control;
   }
   return limits;
 }
@@ -118,8 +116,7 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
 search_limits book_line_limits(const move &book_move) {
   search_limits limits;
   limits.depth = MIN_DEPTH;
-  limits.clock_mode = CLOCK_FIXED_TIME;
-  limits.fixed_thinking_time = INT_MAX;
+  limits.clock = no_clock();
   limits.searchmoves = {book_move};
   limits.game_search = false;
   return limits;

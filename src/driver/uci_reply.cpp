@@ -56,7 +56,7 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
   board *b = &s.position;
   search_limits limits = limits_of_go(s, g);
   limits.ponder = g.ponder;
-  limits.move_overhead = uci_option(OPTION_MOVE_OVERHEAD);
+  limits.clock.move_overhead = uci_option(OPTION_MOVE_OVERHEAD);
   session.go = g;
   session.searched = b;
   session.pondering = g.ponder;

@@ -207,7 +207,7 @@ void testsuite(board *b, const char *line, int depth) {
 
   // Step 1: a fixed thinking time per position; the clock mode stays fixed
   // after the run.
-  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = testsuite_thinking_time});
+  set_clock_limits(clock_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = testsuite_thinking_time});
 
   // Step 2: name the file.
   std::printf("Opening file %s\n", name.c_str());

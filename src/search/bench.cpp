@@ -62,7 +62,7 @@ void bench_prepare() {
 
 int64_t bench_search(const char *fen, int depth) {
   const search_reporter *saved_reporter = set_search_reporter(&silent_reporter);
-  const search_limits saved_clock{
+  const clock_limits saved_clock{
       .own_time = own_time, .clock_mode = get_clock_mode(), .fixed_thinking_time = fixed_thinking_time};
 
   // Fresh tables; the setup marks the position as the game's only one.
@@ -72,8 +72,7 @@ int64_t bench_search(const char *fen, int depth) {
   if (try_set_fen_board(&b, fen)) {
     // One whole search of the engine, as for a move of a game, with a fixed
     // thinking time no search can exceed: the clock never stops one.
-    const search_limits limits{
-        .depth = depth, .clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX, .game_search = false};
+    const search_limits limits{.clock = no_clock(), .depth = depth, .game_search = false};
     move chosen;
     search_state s;
     start_own_clock();
@@ -82,7 +81,7 @@ int64_t bench_search(const char *fen, int depth) {
     nodes = s.visited_nodes;
   }
 
-  set_search_limits(saved_clock);
+  set_clock_limits(saved_clock);
   set_search_reporter(saved_reporter);
   return nodes;
 }

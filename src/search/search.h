@@ -11,6 +11,7 @@
 #include "hash/hash.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/limits.h"
 #include "time/timectrl.h"
 
 // INFINITE_SCORE and the mate values: board.h.

@@ -3,10 +3,12 @@
 // prepares the evaluation and builds the root moves (restrict_root_moves
 // keeps those the interface names); postanalysis prints the statistics and
 // picks the move, breaking ties between equally valued moves by a short
-// re-search and then at random.
+// re-search and then at random. The limits go to the clock first; a ponder
+// search's clock waits here for ponderhit.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "eval/eval.h"
@@ -125,6 +127,31 @@ void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &
   if (std::none_of(root_list.begin(), root_list.end(), listed)) return;
   std::erase_if(root_list, [&listed](const move &m) { return !listed(m); });
 }
+
+// The clock part of the ponder search under way, until ponderhit.
+static std::optional<clock_limits> pondered_clock;
+
+void set_search_limits(const search_limits &limits) {
+  if (limits.ponder) {
+    pondered_clock = limits.clock;
+    set_clock_limits(no_clock());
+    return;
+  }
+  pondered_clock.reset();
+  set_clock_limits(limits.clock);
+}
+
+bool ponderhit(const board *b) {
+  if (!pondered_clock) return false;
+  const clock_limits clock = *pondered_clock;
+  pondered_clock.reset();
+  set_clock_limits(clock);
+  restart_own_clock();
+  set_time_per_move(b);
+  return true;
+}
+
+void forget_ponder_search() { pondered_clock.reset(); }
 
 bool search_move(search_state *s, board *b, const search_limits &limits, move *chosen) {
   set_search_limits(limits);

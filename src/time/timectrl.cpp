@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "log/log.h"
 #include "platform/platform.h"
@@ -29,7 +28,6 @@ int move_overhead = 0;
 
 static clock_source fake_clock = nullptr;  // the test hook's clock; nullptr reads the wall clock
 static int thinking_cap = 0;               // the fuzzing hook's cap on a move's thinking, 0 for none
-static std::optional<search_limits> pondered_limits;  // the limits of the ponder search under way, until ponderhit
 
 void set_fake_clock(clock_source source) { fake_clock = source; }
 
@@ -82,6 +80,8 @@ int time_elapsed(int timestamp) {
 
 void start_own_clock() { own_checkpoint_time = new_level_checkpoint = get_checkpoint_time(); }
 
+void restart_own_clock() { own_checkpoint_time = get_checkpoint_time(); }
+
 void stop_own_clock() {
   own_time = clamped_difference(own_time, time_elapsed(own_checkpoint_time));
   own_checkpoint_time = -1;
@@ -124,20 +124,9 @@ void reset_time_state() {
   vain_thinking = 0;
   moves_to_go = 0;
   move_overhead = 0;
-  pondered_limits.reset();
 }
 
-void set_search_limits(const search_limits &limits) {
-  if (limits.ponder) {
-    // Thinking on the opponent's time: no clock until ponderhit, which
-    // sets what the record gives.
-    pondered_limits = limits;
-    pondered_limits->ponder = false;
-    clock_mode = CLOCK_FIXED_TIME;
-    fixed_thinking_time = INT_MAX;
-    return;
-  }
-  pondered_limits.reset();
+void set_clock_limits(const clock_limits &limits) {
   if (limits.own_time) own_time = *limits.own_time;
   if (limits.opp_time) opp_time = *limits.opp_time;
   if (limits.control) {
@@ -148,22 +137,8 @@ void set_search_limits(const search_limits &limits) {
   }
   if (limits.clock_mode) clock_mode = *limits.clock_mode;
   if (limits.fixed_thinking_time) fixed_thinking_time = *limits.fixed_thinking_time;
-  if (limits.infinite) {
-    clock_mode = CLOCK_FIXED_TIME;
-    fixed_thinking_time = INT_MAX;
-  }
   moves_to_go = limits.moves_to_go;
   move_overhead = limits.move_overhead > 0 ? limits.move_overhead : 0;
-}
-
-bool ponderhit(const board *b) {
-  if (!pondered_limits) return false;
-  const search_limits limits = *pondered_limits;
-  set_search_limits(limits);
-  // The engine's clock runs from now; new_level_checkpoint stays.
-  own_checkpoint_time = get_checkpoint_time();
-  set_time_per_move(b);
-  return true;
 }
 
 // The budgets of the controls. The clocks decide which rule applies; `own`,

@@ -2,9 +2,9 @@
 // to stop thinking.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "board/board.h"
 
@@ -49,44 +49,26 @@ struct time_control {
   int increment = 0;           // time added per move in TC_INCREMENT
 };
 
-// Everything that bounds one search. A front end fills what its command
-// gives and hands the record to set_search_limits; the clock fields left
-// empty keep the clocks and the control as they are, so a game's clocks run
-// on from one search to the next.
-struct search_limits {
-  int depth = 40;                               // iteration limit (the first two iterations always run)
-  int64_t nodes = 0;                            // node limit, 0 for none
+// The clock's part of the limits of a search, what set_clock_limits reads.
+// The fields left empty keep the clocks and the control as they are, so a
+// game's clocks run on from one search to the next.
+struct clock_limits {
   std::optional<int> own_time = {};             // the engine's clock
   std::optional<int> opp_time = {};             // the opponent's clock
   std::optional<time_control> control = {};     // the kind of control and its numbers
   std::optional<int> clock_mode = {};           // CLOCK_NORMAL or CLOCK_FIXED_TIME
   std::optional<int> fixed_thinking_time = {};  // thinking time per move in CLOCK_FIXED_TIME
   int moves_to_go = 0;                          // moves left in the period as UCI counts them, 0 when not given
-  bool infinite = false;                        // no clock: only the depth, the nodes or "stop" end the search
-  bool ponder = false;                          // UCI "go ponder": thinking on the opponent's time
-  int mate = 0;                                 // UCI "go mate": mate in at most this many moves, 0 for none
-  std::vector<move> searchmoves = {};           // the root moves to search, empty for all
-  int lines = 1;                                // principal variations reported (UCI MultiPV)
   int move_overhead = 0;                        // UCI "Move Overhead": delay between the GUI's clock and ours
-  int threads = 1;                              // search threads, the main one included (UCI Threads)
-  bool game_search = true;                      // a game's or suite's search, which logs reaching the depth limit;
-                                                // false for our own (the benchmark, a book move's line)
 };
+// No clock: the fixed mode with a time no search reaches, so that only a
+// search's own limits or a command end it; the clocks stay as they are.
+inline clock_limits no_clock() { return clock_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX}; }
 
-// Sets the clocks, the control and the clock mode from the fields given:
-// "infinite" selects the fixed mode with a time no search reaches, and
-// moves_to_go and move_overhead hold for the next budget. With "ponder" the
-// search runs with no clock at all and the record waits for ponderhit. The
-// only writer of the clocks and the control apart from the clocks' own start
-// and stop.
-void set_search_limits(const search_limits &limits);
-// "ponderhit": the search started with limits.ponder becomes the timed
-// search of that record. Its clock fields are set now, the engine's clock
-// starts now (pondering is never charged to it) and the budget is computed
-// for *b; the iteration under way keeps its start, so the estimate of its
-// cost still counts the work done while pondering. True when a ponder
-// search was waiting; false, changing nothing, otherwise.
-bool ponderhit(const board *b);
+// Sets the clocks, the control and the clock mode from the fields given;
+// moves_to_go and move_overhead hold for the next budget. The only writer
+// of the clocks and the control apart from the clocks' own start and stop.
+void set_clock_limits(const clock_limits &limits);
 // The smallest budget Move Overhead leaves a move.
 constexpr int MIN_BUDGET_AFTER_OVERHEAD = 10;
 
@@ -96,6 +78,9 @@ constexpr int MIN_BUDGET_AFTER_OVERHEAD = 10;
 void reset_time_state();
 
 void start_own_clock();
+// The engine's clock starts now, while the iteration under way keeps its
+// start (a ponder search becoming a timed one).
+void restart_own_clock();
 void stop_own_clock();
 void start_opp_clock();
 void stop_opp_clock();

@@ -671,7 +671,7 @@ int abandon_at_once() { return INPUT_ABANDON; }
 // logs no move: the game stays as it was for the command to be handled.
 TEST_F(GameTest, AbandonedSearchMakesNoMove) {
   mode = XBOARD_MODE;
-  set_search_limits(search_limits{.own_time = 300000,
+  set_clock_limits(clock_limits{.own_time = 300000,
                                   .opp_time = 300000,
                                   .control = time_control{.kind = TC_SUDDEN_DEATH},
                                   .clock_mode = CLOCK_NORMAL});

@@ -15,7 +15,7 @@ namespace {
 void preset_clocks() {
   stop_own_clock();
   stop_opp_clock();
-  set_search_limits(search_limits{
+  set_clock_limits(clock_limits{
       .own_time = 11111,
       .opp_time = 22222,
       .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 7, .base = 33333, .increment = 4444},

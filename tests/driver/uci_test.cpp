@@ -51,7 +51,7 @@ void preset_clocks() {
   stop_own_clock();
   stop_opp_clock();
   reset_time_state();  // time_per_move at its start-up value
-  set_search_limits(search_limits{
+  set_clock_limits(clock_limits{
       .own_time = 11111,
       .opp_time = 11111,
       .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 7, .base = 33333, .increment = 4444},

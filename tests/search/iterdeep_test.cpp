@@ -180,14 +180,14 @@ TEST_F(SearchTest, ThinkingLines) {
 // budget; the silent reporter prints nothing of a whole search.
 TEST_F(SearchTest, ReportersOfTheBudgetAndOfSilence) {
   const board krk = position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  set_search_limits(search_limits{.own_time = 300000,
+  set_clock_limits(clock_limits{.own_time = 300000,
                                   .opp_time = 300000,
                                   .control = time_control{.kind = TC_SUDDEN_DEATH},
                                   .clock_mode = CLOCK_NORMAL});
   search_run timed = run_search(st, krk, 2);
   EXPECT_TRUE(contains(timed.output, "KRK-endgame\ntime_per_move = 30000\ndepth = 2\n")) << timed.output;
 
-  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX});
+  set_clock_limits(clock_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = INT_MAX});
   search_run fixed = run_search(st, krk, 2);
   EXPECT_FALSE(contains(fixed.output, "time_per_move")) << fixed.output;
 

@@ -1,6 +1,9 @@
 // The work around a search: counters, root material, null-move safety and
 // endgame class before it; statistics and the move choice after it.
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "hash/hash.h"
 #include "search_helpers.h"
@@ -26,6 +29,13 @@ std::string choose(search_state &st, board *b, const std::vector<move> &moves, m
   testing::internal::CaptureStdout();
   postanalysis(&st, b, moves, chosen);
   return testing::internal::GetCapturedStdout();
+}
+
+// A clock that shows fake_now.
+uint32_t fake_now = 0;
+int read_fake_clock(uint32_t *ms) {
+  *ms = fake_now;
+  return 0;
 }
 
 }  // namespace
@@ -199,4 +209,70 @@ TEST_F(SearchTest, BenchSignature) {
   for (int i = 0; i < bench_position_count; i++) again += bench_search(bench_positions[i], 4);
   EXPECT_EQ(again, total);
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+}
+
+// "go ponder": no clock while pondering, however long; "ponderhit" sets
+// the record's clocks, starts the engine's clock at that moment and
+// computes the budget, leaving the start of the iteration under way.
+TEST_F(SearchTest, PonderSearchRunsWithoutClockUntilPonderhit) {
+  fake_now = 5000000;
+  set_fake_clock(read_fake_clock);
+  reset_time_state();
+  root_progress progress{};
+  board b;
+  std::memset(&b, 0, sizeof b);
+  own_time = 777;
+  const search_limits limits{.clock = {.own_time = 60000,
+                                       .opp_time = 60000,
+                                       .control = time_control{.kind = TC_SUDDEN_DEATH},
+                                       .clock_mode = CLOCK_NORMAL,
+                                       .move_overhead = 10},
+                             .ponder = true};
+  set_search_limits(limits);
+  EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
+  EXPECT_EQ(fixed_thinking_time, INT_MAX);
+  EXPECT_EQ(own_time, 777);
+
+  start_own_clock();
+  const int search_start = own_checkpoint_time;
+  set_nbr_moves(&progress, 30);
+  progress.at_move = 10;
+  fake_now += 20000;  // a third of the clock's time, pondering
+  level_completed();
+  const int iteration_start = new_level_checkpoint;
+  fake_now += 20000;
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
+  EXPECT_EQ(time_is_up(&progress, 9, 0), 0);
+
+  EXPECT_TRUE(ponderhit(&b));
+  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
+  EXPECT_EQ(own_time, 60000);
+  EXPECT_EQ(opp_time, 60000);
+  EXPECT_EQ(timectrl, TC_SUDDEN_DEATH);
+  EXPECT_EQ(time_per_move, 3999 + 1999);  // 59990 / 15 + 59990 / 30
+  EXPECT_EQ(own_checkpoint_time, static_cast<int>(fake_now));
+  EXPECT_NE(own_checkpoint_time, search_start);
+  EXPECT_EQ(new_level_checkpoint, iteration_start);
+  // A second one has nothing to turn into a timed search.
+  EXPECT_FALSE(ponderhit(&b));
+
+  // The budget runs from the ponderhit: 40 s of pondering were not spent.
+  fake_now += 1000;
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
+  fake_now += 3 * 5998;  // past three budgets since the ponderhit
+  EXPECT_EQ(time_is_up(&progress, 9, 1), 1);
+  stop_own_clock();
+  EXPECT_EQ(own_time, 60000 - 1000 - 3 * 5998);
+
+  // A search that is not a ponder search leaves nothing for a ponderhit;
+  // neither does forgetting it.
+  set_search_limits(limits);
+  set_search_limits(search_limits{.clock = {.own_time = 5000}});
+  EXPECT_FALSE(ponderhit(&b));
+  EXPECT_EQ(own_time, 5000);
+  set_search_limits(limits);
+  forget_ponder_search();
+  EXPECT_FALSE(ponderhit(&b));
+  set_fake_clock(nullptr);
+  reset_time_state();
 }

@@ -30,8 +30,7 @@ class HelperThreads : public SearchTest {
   move search(const char *fen, int threads, int depth, int64_t nodes = 0) {
     board b = position(fen);
     main_search = search_state{};
-    search_limits limits{.depth = depth, .nodes = nodes, .clock_mode = CLOCK_FIXED_TIME,
-                         .fixed_thinking_time = INT_MAX, .threads = threads};
+    search_limits limits{.clock = no_clock(), .depth = depth, .nodes = nodes, .threads = threads};
     move chosen{};
     testing::internal::CaptureStdout();
     const bool answered = search_move(&main_search, &b, limits, &chosen);

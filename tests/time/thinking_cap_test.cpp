@@ -24,7 +24,7 @@ TEST(ThinkingCap, StopsPastTheSecondIterationOnceTheCapIsExceeded) {
   // A fixed hour per move: the time control itself never stops here.
   reset_time_state();
   progress = {};
-  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 3600000});
+  set_clock_limits(clock_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 3600000});
   struct Case {
     int cap, elapsed, depth, stop;
   } cases[] = {

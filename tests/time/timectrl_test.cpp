@@ -202,8 +202,8 @@ TEST_F(TimeTest, FixedModeLeavesBudgetAloneAndComputesNothing) {
 
 // The fields a front end gives change the clocks and the control; the
 // others stay as they were.
-TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
-  set_search_limits(search_limits{.own_time = 300000,
+TEST_F(TimeTest, ClockLimitsSetOnlyWhatTheyGive) {
+  set_clock_limits(clock_limits{.own_time = 300000,
                                   .opp_time = 200000,
                                   .control = time_control{.kind = TC_CONVENTIONAL, .moves_per_period = 40,
                                                           .base = 300000, .increment = 0},
@@ -218,7 +218,7 @@ TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
   EXPECT_EQ(fixed_thinking_time, 1000);
 
   // A clock alone: the control stays, moves_to_go holds for one search.
-  set_search_limits(search_limits{.own_time = 4500});
+  set_clock_limits(clock_limits{.own_time = 4500});
   EXPECT_EQ(own_time, 4500);
   EXPECT_EQ(opp_time, 200000);
   EXPECT_EQ(timectrl, TC_CONVENTIONAL);
@@ -226,15 +226,18 @@ TEST_F(TimeTest, SearchLimitsSetOnlyWhatTheyGive) {
   EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
   EXPECT_EQ(moves_to_go, 0);
 
-  set_search_limits(search_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 4500});
+  set_clock_limits(clock_limits{.clock_mode = CLOCK_FIXED_TIME, .fixed_thinking_time = 4500});
   EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
   EXPECT_EQ(fixed_thinking_time, 4500);
   EXPECT_EQ(own_time, 4500);
 
-  // "infinite": a fixed time no search reaches.
-  set_search_limits(search_limits{.clock_mode = CLOCK_NORMAL, .infinite = true});
+  // No clock: a fixed time no search reaches; the clocks stay.
+  set_clock_limits(clock_limits{.clock_mode = CLOCK_NORMAL});
+  set_clock_limits(no_clock());
   EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
   EXPECT_EQ(fixed_thinking_time, INT_MAX);
+  EXPECT_EQ(own_time, 4500);
+  EXPECT_EQ(opp_time, 200000);
 
   reset_time_state();
   progress = {};
@@ -271,78 +274,17 @@ TEST_F(TimeTest, MoveOverheadComesOffTheClockBeforeTheBudget) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "tc=" << c.tc << " own=" << c.own << " overhead=" << c.overhead);
-    search_limits limits{.own_time = c.own,
-                         .opp_time = c.opp,
-                         .control = time_control{.kind = c.tc, .moves_per_period = c.to_go, .increment = c.inc},
-                         .clock_mode = CLOCK_NORMAL,
-                         .moves_to_go = c.to_go,
-                         .move_overhead = c.overhead};
-    set_search_limits(limits);
+    clock_limits limits{.own_time = c.own,
+                        .opp_time = c.opp,
+                        .control = time_control{.kind = c.tc, .moves_per_period = c.to_go, .increment = c.inc},
+                        .clock_mode = CLOCK_NORMAL,
+                        .moves_to_go = c.to_go,
+                        .move_overhead = c.overhead};
+    set_clock_limits(limits);
     EXPECT_EQ(budget(0), c.expected);
     // The clock itself is not changed.
     EXPECT_EQ(own_time, c.own);
   }
-}
-
-// "go ponder": no clock while pondering, however long; "ponderhit" sets
-// the record's clocks, starts the engine's clock at that moment and
-// computes the budget, leaving the start of the iteration under way.
-TEST_F(TimeTest, PonderSearchRunsWithoutClockUntilPonderhit) {
-  board b;
-  std::memset(&b, 0, sizeof b);
-  own_time = 777;
-  const search_limits limits{.own_time = 60000,
-                             .opp_time = 60000,
-                             .control = time_control{.kind = TC_SUDDEN_DEATH},
-                             .clock_mode = CLOCK_NORMAL,
-                             .ponder = true,
-                             .move_overhead = 10};
-  set_search_limits(limits);
-  EXPECT_EQ(get_clock_mode(), CLOCK_FIXED_TIME);
-  EXPECT_EQ(fixed_thinking_time, INT_MAX);
-  EXPECT_EQ(own_time, 777);
-
-  start_own_clock();
-  const int search_start = own_checkpoint_time;
-  set_nbr_moves(&progress, 30);
-  progress.at_move = 10;
-  fake_now += 20000;  // a third of the clock's time, pondering
-  level_completed();
-  const int iteration_start = new_level_checkpoint;
-  fake_now += 20000;
-  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
-  EXPECT_EQ(time_is_up(&progress, 9, 0), 0);
-
-  EXPECT_TRUE(ponderhit(&b));
-  EXPECT_EQ(get_clock_mode(), CLOCK_NORMAL);
-  EXPECT_EQ(own_time, 60000);
-  EXPECT_EQ(opp_time, 60000);
-  EXPECT_EQ(timectrl, TC_SUDDEN_DEATH);
-  EXPECT_EQ(time_per_move, 3999 + 1999);  // 59990 / 15 + 59990 / 30
-  EXPECT_EQ(own_checkpoint_time, static_cast<int>(fake_now));
-  EXPECT_NE(own_checkpoint_time, search_start);
-  EXPECT_EQ(new_level_checkpoint, iteration_start);
-  // A second one has nothing to turn into a timed search.
-  EXPECT_FALSE(ponderhit(&b));
-
-  // The budget runs from the ponderhit: 40 s of pondering were not spent.
-  fake_now += 1000;
-  EXPECT_EQ(time_is_up(&progress, 9, 1), 0);
-  fake_now += 3 * 5998;  // past three budgets since the ponderhit
-  EXPECT_EQ(time_is_up(&progress, 9, 1), 1);
-  stop_own_clock();
-  EXPECT_EQ(own_time, 60000 - 1000 - 3 * 5998);
-
-  // A search that is not a ponder search leaves nothing for a ponderhit;
-  // neither does a reset.
-  set_search_limits(limits);
-  set_search_limits(search_limits{.own_time = 5000});
-  EXPECT_FALSE(ponderhit(&b));
-  EXPECT_EQ(own_time, 5000);
-  set_search_limits(limits);
-  reset_time_state();
-  progress = {};
-  EXPECT_FALSE(ponderhit(&b));
 }
 
 // The root progress iterative deepening reports.
@@ -695,7 +637,7 @@ TEST_F(TimeTest, ShortClockStepsCountIncrementsUnderASecond) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    set_search_limits(search_limits{
+    set_clock_limits(clock_limits{
         .own_time = c.own,
         .opp_time = c.own,
         .control = time_control{.kind = c.kind, .moves_per_period = c.moves, .base = c.base_ms, .increment = c.inc},
