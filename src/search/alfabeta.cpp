@@ -258,7 +258,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       abort_search = 1;
       return 0;
     }
-    if (s->watching_input && search_report().search_progress != nullptr) report_progress(s);
+    if (s->watching_input) report_progress(s);
   }
 
   // A node that may try the null move usually does, after its probes: load

@@ -92,7 +92,7 @@ int next_state(int best, int *alpha, int *beta, int *lo_bound, int *hi_bound, in
     prepare_research(*alpha + 1, INFINITE_SCORE);
   else
     prepare_research(-INFINITE_SCORE, *beta - 1);
-  if (search_report().window_failed != nullptr) search_report().window_failed(failed_low, s);
+  search_report().window_failed(failed_low, s);
   const int k = ++*research_count;
   switch (s) {
     case ASPIRATION_BELOW:
@@ -187,7 +187,7 @@ void finish_search(search_state *s, board *b, int depth, int max_depth, bool gam
   assert(hashing.open_search_marks == 0);
 #endif
   watch_input(s, 0, 0);
-  if (search_report().search_finished != nullptr) search_report().search_finished(depth);
+  search_report().search_finished(depth);
   clear_hashtable();
   searches++;
   search_depth += depth;
@@ -222,8 +222,7 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
       std::printf("BEST == -1\n");
       std::exit(1);
     }
-    if (!s->helper && search_report().root_move_started != nullptr)
-      search_report().root_move_started(b, moves[i], pass.legal + 1);
+    if (!s->helper) search_report().root_move_started(b, moves[i], pass.legal + 1);
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(s, &child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
@@ -270,7 +269,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   abort_search = 0;
   watch_input(s, 1, limits.nodes);
   s->progress_due = static_cast<int>(static_cast<uint32_t>(get_checkpoint_time()) + PROGRESS_REPORT_MS);
-  if (set_time_per_move(b) && search_report().time_budget != nullptr) search_report().time_budget(time_per_move);
+  if (set_time_per_move(b)) search_report().time_budget(time_per_move);
   set_nbr_moves(&s->progress, static_cast<int>(root_list.size()));
   clear_researches(&s->progress);
   // Helper threads (UCI Threads) search beside this one until it ends.
@@ -297,8 +296,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
       // Step 5: the iteration is complete; its values reach the root list.
       level_completed();
       clear_researches(&s->progress);
-      if (search_report().iteration_complete != nullptr)
-        search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth);
+      search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth);
       seldepth = 0;
       root_list = working;
       publish_root_moves(working);
@@ -309,7 +307,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
 
     // Step 6: an abort ends the search at the last completed iteration.
     if (abort_search) {
-      if (search_report().search_aborted != nullptr) search_report().search_aborted();
+      search_report().search_aborted();
       depth--;
       break;
     }

@@ -174,39 +174,54 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
 // ply: the node's distance from the root, for the deepest ply reached.
 int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int ply = 1);
 
-// What a search reports while it runs, one callback per report; a nullptr
-// callback reports nothing. The driver installs the reporter of its mode,
-// the benchmark and the tools the silent one.
+// The callbacks a reporter leaves out: they report nothing.
+namespace no_report {
+inline void endgame_class(const char *) {}
+inline void time_budget(int) {}
+inline void iteration_complete(const board *, int, int, const std::vector<move> &, const std::vector<pv_line> &, int) {}
+inline void root_move_started(const board *, const move &, int) {}
+inline void search_progress(const search_state &) {}
+inline void window_failed(bool, int) {}
+inline void search_aborted() {}
+inline void search_finished(int) {}
+inline void statistics(const search_state &) {}
+inline void move_chosen(const move &) {}
+}  // namespace no_report
+
+// What a search reports while it runs, one callback per report, none of
+// them nullptr; the ones a reporter leaves out report nothing. The driver
+// installs the reporter of its mode, the benchmark and the tools the silent
+// one.
 struct search_reporter {
   // preanalysis: the endgame class line ("KRK-endgame", ...).
-  void (*endgame_class)(const char *line) = nullptr;
+  void (*endgame_class)(const char *line) = no_report::endgame_class;
   // The start of iterative deepening: the budget of the move, when the
   // clocks give one (CLOCK_NORMAL).
-  void (*time_budget)(int ms) = nullptr;
+  void (*time_budget)(int ms) = no_report::time_budget;
   // A completed iteration: the root position, the depth, the best value,
   // the root moves with the iteration's values, in list order, the line of
   // each (the same order; only a value inside the window has more than its
   // move), and the deepest ply the iteration reached.
   void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves,
-                             const std::vector<pv_line> &lines, int seldepth) = nullptr;
+                             const std::vector<pv_line> &lines, int seldepth) = no_report::iteration_complete;
   // A root move is about to be searched: the root position, the move
   // (pseudo-legal) and the number it has in the pass if it is legal (the
   // legal moves searched before it, plus 1).
-  void (*root_move_started)(const board *root, const move &m, int number) = nullptr;
+  void (*root_move_started)(const board *root, const move &m, int number) = no_report::root_move_started;
   // While iterative deepening runs, at the first clock check after each
   // PROGRESS_REPORT_MS: the search's counters so far.
-  void (*search_progress)(const search_state &s) = nullptr;
+  void (*search_progress)(const search_state &s) = no_report::search_progress;
   // A pass outside its window: the direction and the next aspiration state.
-  void (*window_failed)(bool failed_low, int new_state) = nullptr;
+  void (*window_failed)(bool failed_low, int new_state) = no_report::window_failed;
   // The clock or the input broke an iteration off.
-  void (*search_aborted)() = nullptr;
+  void (*search_aborted)() = no_report::search_aborted;
   // The end of iterative deepening, with the depth of the last completed
   // iteration.
-  void (*search_finished)(int depth) = nullptr;
+  void (*search_finished)(int depth) = no_report::search_finished;
   // postanalysis: the counters of the search and of the run.
-  void (*statistics)(const search_state &s) = nullptr;
+  void (*statistics)(const search_state &s) = no_report::statistics;
   // postanalysis: the move to play, with its value.
-  void (*move_chosen)(const move &chosen) = nullptr;
+  void (*move_chosen)(const move &chosen) = no_report::move_chosen;
 };
 // The time between two progress reports of a search.
 constexpr int PROGRESS_REPORT_MS = 1000;

@@ -35,7 +35,7 @@ void preanalysis(search_state *s, const board *b, std::vector<move> &root_list) 
   // Steps 2 to 4: root material, null-move safety, endgame class.
   zugswang = zugswang_for(b);
   const char *endgame_class = prepare_evaluation(b);
-  if (endgame_class != nullptr && search_report().endgame_class != nullptr) search_report().endgame_class(endgame_class);
+  if (endgame_class != nullptr) search_report().endgame_class(endgame_class);
 
   // Step 5: the moves of the root position, which must be legal.
   piece_moves list[MAX_PIECE_MOVES];
@@ -78,7 +78,7 @@ void postanalysis(search_state *s, const board *b, const std::vector<move> &root
   // Step 1: statistics, counted in every mode.
   tot_probes += s->probes;
   tot_hits += s->sc_hits + s->m_hits + s->b_hits;
-  if (search_report().statistics != nullptr) search_report().statistics(*s);
+  search_report().statistics(*s);
 
   // Step 2: the legal moves.
   std::vector<move> candidates;
@@ -111,7 +111,7 @@ void postanalysis(search_state *s, const board *b, const std::vector<move> &root
   // Step 5: hand over the choice, switch the tables on.
   *chosen = pick;
   turn_on_hash();
-  if (search_report().move_chosen != nullptr) search_report().move_chosen(*chosen);
+  search_report().move_chosen(*chosen);
 }
 
 void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &searchmoves) {
