@@ -154,7 +154,7 @@ void start_uci() {
   position_state = position_session{};
   reset_uci_options();
   reset_uci_reply();
-  start_report(0);
+  start_report(1, false);
   mode = UCI_MODE;
   platform_ignore_interrupts();
   infolog("uci");

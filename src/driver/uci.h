@@ -64,16 +64,18 @@ bool search_unbounded(const go_limits &g, bool pondering);
 // second has passed the root move being searched and about once a second
 // the nodes, speed, time and hashfull.
 extern const search_reporter uci_reporter;
-// A search begins at time started (own_checkpoint_time): nothing of the
-// one before is reported on.
-void start_report(int started);
-// Before "bestmove": the line of the move played, when line 1 of the last
-// completed iteration named another move.
-void report_move_played(const board *root, const move &played);
-// "bestmove M" for the move m of *root, with " ponder R" when the option
-// Ponder is on and the position after m has a legal move: R is the reply of
-// the last line 1 that went out when that is m's and has one, else of an
-// earlier line 1 of m, else the first legal move there.
+// A search begins, with the options of its "go": the lines of MultiPV and
+// whether "bestmove" names a move to ponder on (Ponder). Nothing of the one
+// before is reported on.
+void start_report(int lines, bool ponder_move);
+// Before "bestmove": the line of the move played, with the figures of the
+// search that chose it, when line 1 of the last completed iteration named
+// another move.
+void report_move_played(const board *root, const move &played, const report_figures &figures);
+// "bestmove M" for the move m of *root, with " ponder R" when the search
+// began with Ponder on and the position after m has a legal move: R is the
+// reply of the last line 1 that went out when that is m's and has one, else
+// of an earlier line 1 of m, else the first legal move there.
 std::string bestmove_reply(const board *root, const move &m);
 
 // The state of the replies, as at the switch to UCI mode.

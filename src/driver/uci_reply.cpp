@@ -55,6 +55,7 @@ void clear_stop_flags() {
 void run_search(loop_state &s, const go_limits &g, bool position_refused) {
   board *b = &s.position;
   search_limits limits = limits_of_go(s, g);
+  start_report(limits.lines, uci_option(OPTION_PONDER) != 0);
   limits.ponder = g.ponder;
   limits.clock.move_overhead = uci_option(OPTION_MOVE_OVERHEAD);
   session.go = g;
@@ -64,7 +65,6 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
   session.stop_received = false;
   stop_own_clock();
   start_own_clock();
-  start_report(own_checkpoint_time);
 
   move m{};
   bool found = false;
@@ -83,7 +83,7 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
     }
     if (!from_book) m = searched;
     found = true;
-    report_move_played(b, m);
+    report_move_played(b, m, figures_of(main_search));
   }
   stop_own_clock();
   const bool stopped = session.stop_received;

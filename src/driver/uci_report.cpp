@@ -19,8 +19,10 @@ namespace {
 
 // What the reporter keeps of the running search.
 struct report_state {
-  // When it began, for the times of its lines.
-  int search_started = 0;
+  // The options of its "go", read once: the lines of MultiPV and whether
+  // "bestmove" names the reply expected (Ponder).
+  int lines = 1;
+  bool ponder_move = false;
   // Its last completed iteration: the depth (0 before the first), the
   // deepest ply it reached, the root moves with their values and their
   // lines (the same order), and the moves that lead its reported lines,
@@ -81,7 +83,8 @@ int line_of(const move &m, move *line) {
 // One "info" line with the principal variation of the root move first, of
 // the given value; line is its number among several (MultiPV), 0 for the
 // one line.
-void print_pv_line(const board *root, int depth, int value, const move &first, int line_number) {
+void print_pv_line(const board *root, int depth, int value, const move &first, int line_number,
+                   const report_figures &figures) {
   move found[MAX_PLY];
   const int found_length = line_of(first, found);
   move pv[MAX_PV_LENGTH];
@@ -95,8 +98,8 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
     std::snprintf(score, sizeof score, "mate %d", mate_in_moves(root, depth, value, pv, length));
   else
     std::snprintf(score, sizeof score, "cp %d", value);
-  const long long elapsed = time_elapsed(report.search_started);
-  const long long nodes = searched_nodes();
+  const long long elapsed = figures.elapsed;
+  const long long nodes = figures.nodes;
   const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
 
   char line[160 + MAX_PV_LENGTH * 6];
@@ -104,7 +107,7 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
                              : std::snprintf(line, sizeof line, "info ");
   used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used),
                         "depth %d seldepth %d score %s time %lld nodes %lld nps %lld hashfull %d pv", depth,
-                        std::max(report.reported_seldepth, length), score, elapsed, nodes, nps, hashfull());
+                        std::max(report.reported_seldepth, length), score, elapsed, nodes, nps, figures.hashfull);
   // Each move is printed for the side that plays it.
   int color = root->color_to_move;
   char text[8];
@@ -128,33 +131,34 @@ void print_pv_line(const board *root, int depth, int value, const move &first, i
 // with the best value leads it; with MultiPV N, the N best root moves, best
 // first (moves of equal value in list order), one numbered line each.
 void report_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves,
-                      const std::vector<pv_line> &root_lines, int seldepth) {
+                      const std::vector<pv_line> &root_lines, int seldepth, const report_figures &figures) {
   report.reported_depth = depth;
   report.reported_seldepth = seldepth;
   report.reported_values = root_moves;
   report.reported_root_lines = root_lines;
-  if (uci_option(OPTION_MULTIPV) <= 1) {
+  if (report.lines <= 1) {
     size_t first = 0;
     while (first + 1 < root_moves.size() && root_moves[first].value != best) first++;
     report.reported_lines.assign(1, root_moves[first]);
     report.reported_lines[0].value = best;
-    print_pv_line(root, depth, best, root_moves[first], 0);
+    print_pv_line(root, depth, best, root_moves[first], 0, figures);
     return;
   }
   std::vector<move> ranked;
   for (const move &m : root_moves)
     if (m.value != ILLEGAL_SCORE) ranked.push_back(m);
   std::stable_sort(ranked.begin(), ranked.end(), [](const move &a, const move &b) { return a.value > b.value; });
-  const size_t lines = std::min(ranked.size(), static_cast<size_t>(uci_option(OPTION_MULTIPV)));
+  const size_t lines = std::min(ranked.size(), static_cast<size_t>(report.lines));
   report.reported_lines.assign(ranked.begin(), ranked.begin() + static_cast<long>(lines));
-  for (size_t k = 0; k < lines; k++) print_pv_line(root, depth, ranked[k].value, ranked[k], static_cast<int>(k) + 1);
+  for (size_t k = 0; k < lines; k++)
+    print_pv_line(root, depth, ranked[k].value, ranked[k], static_cast<int>(k) + 1, figures);
 }
 
 // Once a search has run a second, each root move it starts is named.
 constexpr int CURRMOVE_AFTER_MS = 1000;
 
-void report_root_move(const board *root, const move &m, int number) {
-  if (time_elapsed(report.search_started) < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
+void report_root_move(const board *root, const move &m, int number, int elapsed) {
+  if (elapsed < CURRMOVE_AFTER_MS || !legal_move(m, root)) return;
   char text[8];
   move2str(root->color_to_move, m, text);
   std::printf("info currmove %s currmovenumber %d\n", text, number);
@@ -162,11 +166,11 @@ void report_root_move(const board *root, const move &m, int number) {
 
 // About once a second, beside the root moves: how far the search has come,
 // its helper threads included.
-void report_progress(const search_state &) {
-  const long long elapsed = time_elapsed(report.search_started);
-  const long long nodes = searched_nodes();
+void report_progress(const report_figures &figures) {
+  const long long elapsed = figures.elapsed;
+  const long long nodes = figures.nodes;
   std::printf("info nodes %lld nps %lld time %lld hashfull %d\n", nodes, nodes * 1000 / (elapsed > 0 ? elapsed : 1),
-              elapsed, hashfull());
+              elapsed, figures.hashfull);
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ void report_progress(const search_state &) {
 // random), a line 1 for the move played, with its value in that iteration.
 // When the move played led a further line K of several, the move of line 1
 // takes line K first, so that no move stands in two lines.
-void report_move_played(const board *root, const move &played) {
+void report_move_played(const board *root, const move &played, const report_figures &figures) {
   if (report.reported_depth == 0) return;
   char text[8];
   move2str(root->color_to_move, played, text);
@@ -187,8 +191,8 @@ void report_move_played(const board *root, const move &played) {
   const std::vector<move> &lines = report.reported_lines;
   for (size_t k = 1; k < lines.size(); k++)
     if (same_move(lines[k], played))
-      print_pv_line(root, report.reported_depth, lines[0].value, lines[0], static_cast<int>(k) + 1);
-  print_pv_line(root, report.reported_depth, value, played, uci_option(OPTION_MULTIPV) > 1 ? 1 : 0);
+      print_pv_line(root, report.reported_depth, lines[0].value, lines[0], static_cast<int>(k) + 1, figures);
+  print_pv_line(root, report.reported_depth, value, played, report.lines > 1 ? 1 : 0, figures);
 }
 
 // UCI reports the completed iterations, the root moves and the progress;
@@ -197,16 +201,17 @@ const search_reporter uci_reporter = {.iteration_complete = report_iteration,
                                       .root_move_started = report_root_move,
                                       .search_progress = report_progress};
 
-void start_report(int started) {
+void start_report(int lines, bool ponder_move) {
   report = report_state{};
-  report.search_started = started;
+  report.lines = lines;
+  report.ponder_move = ponder_move;
 }
 
 std::string bestmove_reply(const board *root, const move &m) {
   char text[8];
   move2str(root->color_to_move, m, text);
   std::string reply = std::string("bestmove ") + text;
-  if (!uci_option(OPTION_PONDER)) return reply;
+  if (!report.ponder_move) return reply;
   // The reply of the last line 1, when it is m's; else that of an earlier
   // line 1 of m; else, when the position after m has a legal move, the
   // first of them, so that the GUI always has a move to ponder on.

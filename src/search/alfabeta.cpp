@@ -99,7 +99,7 @@ void report_progress(search_state *s) {
   const uint32_t now = static_cast<uint32_t>(get_checkpoint_time());
   if (static_cast<int32_t>(now - static_cast<uint32_t>(s->progress_due)) < 0) return;
   s->progress_due = static_cast<int>(now + PROGRESS_REPORT_MS);
-  search_report().search_progress(*s);
+  search_report().search_progress(figures_of(*s));
 }
 
 // The shallowest remaining depth whose results a helper thread stores: the

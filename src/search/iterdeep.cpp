@@ -222,7 +222,8 @@ root_pass_result search_root_moves(search_state *s, board *b, std::vector<move> 
       std::printf("BEST == -1\n");
       std::exit(1);
     }
-    if (!s->helper) search_report().root_move_started(b, moves[i], pass.legal + 1);
+    if (!s->helper)
+      search_report().root_move_started(b, moves[i], pass.legal + 1, time_elapsed(s->search_started));
     makemove(b, &child, moves[i], depth);
     prefetch_hash_entries(child.hash_key);
     const int v = alphabeta(s, &child, b->color_to_move, MIN_NODE, *alpha, beta, depth - 1, depth, 1);
@@ -268,7 +269,8 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
   s->killers.assign(static_cast<size_t>(max_depth), killer_entry{});
   abort_search = 0;
   watch_input(s, 1, limits.nodes);
-  s->progress_due = static_cast<int>(static_cast<uint32_t>(get_checkpoint_time()) + PROGRESS_REPORT_MS);
+  s->search_started = get_checkpoint_time();
+  s->progress_due = static_cast<int>(static_cast<uint32_t>(s->search_started) + PROGRESS_REPORT_MS);
   if (set_time_per_move(b)) search_report().time_budget(time_per_move);
   set_nbr_moves(&s->progress, static_cast<int>(root_list.size()));
   clear_researches(&s->progress);
@@ -296,7 +298,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
       // Step 5: the iteration is complete; its values reach the root list.
       level_completed();
       clear_researches(&s->progress);
-      search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth);
+      search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth, figures_of(*s));
       seldepth = 0;
       root_list = working;
       publish_root_moves(working);

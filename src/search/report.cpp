@@ -19,7 +19,7 @@ void print_time_budget(int ms) { std::printf("time_per_move = %d\n", ms); }
 // "depth = D", then with posting on "D best 0 0 " and every root move with
 // the best value, in list order, each followed by a space.
 void print_iteration(const board *root, int depth, int best, const std::vector<move> &root_moves,
-                     const std::vector<pv_line> &, int) {
+                     const std::vector<pv_line> &, int, const report_figures &) {
   std::printf("depth = %d\n", depth);
   if (!post) return;
   std::printf("%d %d 0 0 ", depth, best);
@@ -79,6 +79,11 @@ const search_reporter text_reporter = {
 };
 
 const search_reporter silent_reporter = {};
+
+report_figures figures_of(const search_state &s) {
+  return report_figures{
+      .nodes = searched_nodes(s), .elapsed = time_elapsed(s.search_started), .hashfull = hashfull()};
+}
 
 const search_reporter *set_search_reporter(const search_reporter *reporter) {
   const search_reporter *previous = installed_reporter;

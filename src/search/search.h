@@ -88,15 +88,16 @@ struct alignas(64) search_state {
   // The line of each root move of the last pass, in the order of the root
   // list; a move whose value was only a bound has itself alone.
   std::vector<pv_line> root_lines;
-  // When the next progress report is due (a timestamp), while iterative
-  // deepening runs.
+  // When iterative deepening began and when the next progress report is
+  // due (timestamps), while it runs.
+  int search_started = 0;
   int progress_due = 0;
 };
 // The search of the engine's moves, for the whole run.
 extern search_state main_search;
-// The nodes the running (or last) search has visited, its helper threads'
-// included; and the helpers it gave work to.
-int64_t searched_nodes();
+// The nodes the running (or last) search of s has visited, its helper
+// threads' included; and the helpers it gave work to.
+int64_t searched_nodes(const search_state &s);
 int search_helpers();
 
 // Helper threads of a search in UCI mode (Lazy SMP): n - 1 of them beside
@@ -174,13 +175,23 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
 // ply: the node's distance from the root, for the deepest ply reached.
 int quiescence(search_state *s, const board *b, int color, int node_type, int alpha, int beta, int ply = 1);
 
+// The figures a report shows, from the search that makes it.
+struct report_figures {
+  int64_t nodes = 0;  // nodes visited so far, the helper threads' included
+  int elapsed = 0;    // milliseconds since iterative deepening began
+  int hashfull = 0;   // per mille of the transposition table in use (hashfull)
+};
+// The figures of the search of s as they stand.
+report_figures figures_of(const search_state &s);
+
 // The callbacks a reporter leaves out: they report nothing.
 namespace no_report {
 inline void endgame_class(const char *) {}
 inline void time_budget(int) {}
-inline void iteration_complete(const board *, int, int, const std::vector<move> &, const std::vector<pv_line> &, int) {}
-inline void root_move_started(const board *, const move &, int) {}
-inline void search_progress(const search_state &) {}
+inline void iteration_complete(const board *, int, int, const std::vector<move> &, const std::vector<pv_line> &, int,
+                               const report_figures &) {}
+inline void root_move_started(const board *, const move &, int, int) {}
+inline void search_progress(const report_figures &) {}
 inline void window_failed(bool, int) {}
 inline void search_aborted() {}
 inline void search_finished(int) {}
@@ -201,16 +212,18 @@ struct search_reporter {
   // A completed iteration: the root position, the depth, the best value,
   // the root moves with the iteration's values, in list order, the line of
   // each (the same order; only a value inside the window has more than its
-  // move), and the deepest ply the iteration reached.
+  // move), the deepest ply the iteration reached and the search's figures.
   void (*iteration_complete)(const board *root, int depth, int best, const std::vector<move> &root_moves,
-                             const std::vector<pv_line> &lines, int seldepth) = no_report::iteration_complete;
+                             const std::vector<pv_line> &lines, int seldepth,
+                             const report_figures &figures) = no_report::iteration_complete;
   // A root move is about to be searched: the root position, the move
-  // (pseudo-legal) and the number it has in the pass if it is legal (the
-  // legal moves searched before it, plus 1).
-  void (*root_move_started)(const board *root, const move &m, int number) = no_report::root_move_started;
+  // (pseudo-legal), the number it has in the pass if it is legal (the
+  // legal moves searched before it, plus 1) and the milliseconds since
+  // iterative deepening began.
+  void (*root_move_started)(const board *root, const move &m, int number, int elapsed) = no_report::root_move_started;
   // While iterative deepening runs, at the first clock check after each
-  // PROGRESS_REPORT_MS: the search's counters so far.
-  void (*search_progress)(const search_state &s) = no_report::search_progress;
+  // PROGRESS_REPORT_MS: the search's figures so far.
+  void (*search_progress)(const report_figures &figures) = no_report::search_progress;
   // A pass outside its window: the direction and the next aspiration state.
   void (*window_failed)(bool failed_low, int new_state) = no_report::window_failed;
   // The clock or the input broke an iteration off.

@@ -269,8 +269,8 @@ void stop_helper_search() {
   share_tables(0);
 }
 
-int64_t searched_nodes() {
-  int64_t nodes = main_search.visited_nodes;
+int64_t searched_nodes(const search_state &s) {
+  int64_t nodes = s.visited_nodes;
   for (int i = 0; i < pool.counted; i++) nodes += pool.threads[static_cast<size_t>(i)]->nodes.load(std::memory_order_relaxed);
   return nodes;
 }

@@ -128,12 +128,13 @@ struct iteration_lines {
   std::vector<move> values;
   std::vector<pv_line> lines;
   int seldepth;
+  report_figures figures;
 };
 std::vector<iteration_lines> iterations_seen;
 
 void keep_iteration(const board *, int depth, int best, const std::vector<move> &values,
-                    const std::vector<pv_line> &lines, int seldepth) {
-  iterations_seen.push_back({depth, best, values, lines, seldepth});
+                    const std::vector<pv_line> &lines, int seldepth, const report_figures &figures) {
+  iterations_seen.push_back({depth, best, values, lines, seldepth, figures});
 }
 
 const search_reporter line_reporter{.iteration_complete = keep_iteration};
@@ -449,4 +450,26 @@ TEST_F(CollectedLine, GoesOnFromTheStoredValues) {
       }
     }
   }
+}
+
+// Each completed iteration hands its reporter the figures of the search
+// that ran it, whatever record that is: its nodes so far (not the engine's
+// own search's), rising from one iteration to the next, and the table's
+// fill.
+TEST_F(CollectedLine, IterationsCarryTheFiguresOfTheirSearch) {
+  const int64_t engine_nodes = main_search.visited_nodes;
+  main_search.visited_nodes = int64_t{1} << 40;
+  const std::vector<iteration_lines> seen = search_lines(middlegames[0], 5, 1, true);
+  main_search.visited_nodes = engine_nodes;
+  ASSERT_EQ(seen.size(), 4u);
+  int64_t before = 0;
+  for (const iteration_lines &it : seen) {
+    EXPECT_GT(it.figures.nodes, before) << "depth " << it.depth;
+    before = it.figures.nodes;
+    EXPECT_GE(it.figures.hashfull, 0);
+    EXPECT_LE(it.figures.hashfull, 1000);
+    EXPECT_GE(it.figures.elapsed, 0);
+  }
+  EXPECT_EQ(seen.back().figures.nodes, st.visited_nodes);
+  EXPECT_GT(seen.back().figures.hashfull, 0);
 }

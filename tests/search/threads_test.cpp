@@ -90,7 +90,7 @@ TEST_F(HelperThreads, ASearchWakesNoMoreHelpersThanThereAreProcessors) {
   run_on(1);
   search(MIDDLEGAME, 8, 6);
   EXPECT_EQ(search_helpers(), 0);
-  EXPECT_EQ(searched_nodes(), main_search.visited_nodes);
+  EXPECT_EQ(searched_nodes(main_search), main_search.visited_nodes);
   const int64_t alone = main_search.visited_nodes;
   set_search_threads(1);
   reset_search_memory();

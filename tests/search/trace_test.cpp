@@ -25,7 +25,7 @@ void trace_window_failed(bool failed_low, int new_state) {
 }
 
 void trace_iteration_complete(const board *, int depth, int best, const std::vector<move> &,
-                              const std::vector<pv_line> &, int) {
+                              const std::vector<pv_line> &, int, const report_figures &) {
   trace += std::to_string(trace_state) + ">0 d" + std::to_string(depth) + "=" + std::to_string(best) + " ";
   trace_state = ASPIRATION_WINDOW;
 }
