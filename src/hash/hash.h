@@ -1,14 +1,17 @@
-// Hashing: Zobrist keys and random numbers, the transposition and refutation
-// tables with the repetition marks of the game, and the pawn table.
+// Hashing: Zobrist keys and random numbers, and what the search and the
+// game do with the transposition and refutation tables: probes, stores,
+// repetition marks, sizes. The entry layout, the tables' record and the
+// pawn table have headers of their own, which this one brings along.
 #pragma once
 
 #include <cstddef>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "board/board.h"
-#include "platform/platform.h"
+#include "hash/entry.h"
+#include "hash/pawnhash.h"
+#include "hash/record.h"
 
 // Zobrist keys, drawn at start-up and read through the functions below,
 // which alone know the layout of the tables.
@@ -65,41 +68,7 @@ constexpr repetition_answer repetition_rule(int occurrences) {
   return occurrences >= 2 ? REPETITION_DRAW : occurrences == 1 ? SEARCHED_AGAIN : NOT_REPEATED;
 }
 
-// Status bits of a hash entry.
-constexpr int HAS_MOVE = 1;
-constexpr int EXACT_VALUE = 4;
-constexpr int UPPER_BOUND = 8;
-constexpr int LOWER_BOUND = 16;
-constexpr int STALE_VALUE = 64;
 
-struct hash_entry {
-  uint64_t key;
-  int32_t value;
-  int8_t depth;
-  uint8_t mark;
-  uint8_t status;
-  uint8_t move_from;
-  uint8_t move_to;
-  // The re-search windows (prepare_research) the entry has been checked
-  // against; the ones that came later still apply to it.
-  uint16_t windows_seen;
-  // While there are helper threads (hashing.checked): a check over the
-  // other 20 bytes, by which a read knows an entry that two stores wrote at
-  // once, or one written without it, and uses none of it. Unread otherwise.
-  uint32_t check;
-};
-// The number in the start-up lines: 2^20 entries make 24576 kb.
-static_assert(sizeof(hash_entry) == 24, "a hash entry is 24 bytes");
-
-// The pawn record.
-struct pawn_entry {
-  uint64_t key;
-  int32_t value[2];
-  uint64_t passed_files[2];
-  uint64_t weak_files[2];
-  uint64_t holes[2];
-  uint64_t open_files;
-};
 
 // The memory of the three tables together in MB (the UCI option Hash): its
 // range and the size at start-up, which holds the tables of start-up
@@ -109,91 +78,10 @@ struct pawn_entry {
 constexpr int HASH_MB_MIN = 2;
 constexpr int HASH_MB_DEFAULT = 32;
 constexpr int HASH_MB_MAX = 65536;
-constexpr uint64_t DEFAULT_TRANSP_ENTRIES = uint64_t{1} << 20;
-constexpr int PAWN_TABLE_SIZE = 1 << 14;
 // The entries over which hashfull counts.
 constexpr int HASHFULL_SAMPLE = 1000;
 
-// How the memory of one table was obtained from the system (memory.cpp).
-struct table_mapping {
-  platform_block block;   // what the system handed out (empty: calloc)
-  bool settled = false;   // on huge pages, or known not to get them
-};
 
-// Room for the slots marked by the game since the marks were last cleared;
-// beyond it the table is walked (marks.cpp).
-constexpr int GAME_SLOTS_MAX = 256;
-// Re-search windows kept before they are all written into the tables and
-// the count starts again (windows.cpp).
-constexpr int WINDOWS_MAX = 65535;
-
-// The transposition, refutation and pawn tables with everything that goes
-// with them, in one record with one instance, hashing. The search and the
-// game reach them through the functions below; only this subsystem writes
-// the fields, and tests read them. The fields the probes read come first.
-struct hash_tables {
-  hash_entry *transp_table = nullptr;  // values, bounds and moves of searched positions, and the open marks
-  hash_entry *ref_table = nullptr;     // moves that caused a cutoff, with their bounds, aged by sequence
-  // transp_entries - 1: the key bits that pick a transp_table entry; and
-  // ref_entries - 1, the same for ref_table.
-  uint32_t transp_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES - 1);
-  uint32_t ref_mask = static_cast<uint32_t>(DEFAULT_TRANSP_ENTRIES / 4 - 1);
-  int hash_probing = 1;   // 0 while the two tables are switched off (the tie-break searches)
-  uint8_t sequence = 0;   // age stamp of the current search, 1 to 255
-  // Re-search windows given since the tables were last emptied or caught
-  // up; atomic, as helper threads read it while the main thread adds one.
-  std::atomic<int> windows_count{0};
-  // 1 while helper threads search beside the main one: the entries of the
-  // two tables are then read and written word by word with atomic
-  // operations (tables.h). Changed only while no helper searches.
-  int shared = 0;
-  // 1 while there are helper threads: every write between searches keeps
-  // the entries' checks too, so that the next shared search can use them.
-  int checked = 0;
-  // Marks raised by probe_transposition and not yet lowered by
-  // close_transposition: 0 between searches, when the game's slots hold
-  // every mark there is. Written at every node of the main search, so on a
-  // cache line of its own, away from what helper threads read.
-  alignas(64) int open_search_marks = 0;
-  pawn_entry *pawn_table = nullptr;                   // pawn analyses by pawn key
-  uint64_t transp_entries = DEFAULT_TRANSP_ENTRIES;   // entries of transp_table, a power of two
-  uint64_t ref_entries = DEFAULT_TRANSP_ENTRIES / 4;  // entries of ref_table, a quarter of transp_entries
-
-  // Slots of transp_table that new_position_on_board has marked since the
-  // marks were last cleared, in order (a slot may come more than once), and
-  // how many; GAME_SLOTS_MAX + 1 once they did not fit.
-  uint32_t game_slots[GAME_SLOTS_MAX] = {};
-  int game_slot_count = 0;
-  // One bit per block of 512 entries of transp_table and of ref_table: set
-  // once an entry of the block got a key (tables.cpp).
-  std::vector<uint64_t> transp_blocks;
-  std::vector<uint64_t> ref_blocks;
-  table_mapping ref_mapping, transp_mapping, pawn_mapping;  // how each table was obtained
-
-  // Tests only: while nonzero every table allocation fails, as when the
-  // system has no memory to give.
-  int refuse_table_allocation = 0;
-  // Tests and fuzzing only: a table of more bytes than this fails as when
-  // the system has no memory to give; 0 for no such limit.
-  uint64_t table_allocation_limit = 0;
-
-  // For an entry that has seen s windows: the windows after them make every
-  // value below stale_below[s] stale (their largest lower end) and every
-  // value above stale_above[s] (their smallest upper end).
-  std::atomic<int> stale_below[WINDOWS_MAX + 1];
-  std::atomic<int> stale_above[WINDOWS_MAX + 1];
-};
-extern hash_tables hashing;
-
-// The evaluation's scratch of one search thread: the pawn record of the
-// position being evaluated and the pawn table's counters of the search.
-struct pawn_scratch {
-  pawn_entry *table = nullptr;  // a helper thread's own pawn table (PAWN_TABLE_SIZE entries); nullptr for the shared one
-  pawn_entry record{};          // the pawn record of the position being evaluated
-  int probes = 0;       // pawn table probes in the current search
-  int hits = 0;         // of them, found in the table
-  int misses = 0;       // of them, analysed afresh
-};
 
 // The three tables, empty, and the keys; then the start-up lines of their
 // sizes. allocate_hashtables does the same without the lines.
@@ -299,38 +187,3 @@ int get_refutation_status(const board *b);
 void new_position_on_board(const board *b);
 int get_repetitions(const board *b);
 void non_reversible_move();
-
-// Looks the pawn structure of *b up into scratch->record and counts the
-// probe: 0 when found, NO_HASH_VALUE when it must be analysed afresh.
-int probe_pawn_hash(const board *b, pawn_scratch *scratch);
-
-// The entry of a key in each table: the low 32 bits of the key pick it.
-inline hash_entry *transp_slot(uint64_t key) {
-  return &hashing.transp_table[static_cast<uint32_t>(key) & hashing.transp_mask];
-}
-inline hash_entry *ref_slot(uint64_t key) { return &hashing.ref_table[static_cast<uint32_t>(key) & hashing.ref_mask]; }
-inline pawn_entry *pawn_slot(uint64_t pawn_key) {
-  return &hashing.pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
-}
-
-// Starts loading the table entries of a key into the cache, so that the
-// probes that follow find them there; no effect on any result. An entry may
-// straddle two cache lines, so both ends are asked for.
-inline void prefetch_hash_entries(uint64_t key) {
-  const char *t = reinterpret_cast<const char *>(transp_slot(key));
-  const char *r = reinterpret_cast<const char *>(ref_slot(key));
-  __builtin_prefetch(t);
-  __builtin_prefetch(t + sizeof(hash_entry) - 1);
-  __builtin_prefetch(r);
-  __builtin_prefetch(r + sizeof(hash_entry) - 1);
-}
-
-inline void prefetch_pawn_entry(uint64_t pawn_key) {
-  const char *p = reinterpret_cast<const char *>(pawn_slot(pawn_key));
-  __builtin_prefetch(p);
-  __builtin_prefetch(p + sizeof(pawn_entry) - 1);
-}
-// Stores scratch->record as the pawn structure of *b, in the scratch's
-// table; the second form stores *record in the shared table.
-void record_pawn_hash(const board *b, pawn_scratch *scratch);
-void record_pawn_hash(const board *b, pawn_entry *record);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "hash/hash.h"
-#include "hash/tables.h"
+#include "hash/entries.h"
 
 namespace {
 

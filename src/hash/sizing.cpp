@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hash/hash.h"
+#include "hash/entries.h"
 #include "hash/tables.h"
 
 namespace {

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "hash/hash.h"
+#include "hash/entries.h"
 #include "hash/tables.h"
-
-hash_tables hashing;
 
 static_assert(DEFAULT_TRANSP_ENTRIES / 4 >= BLOCK_ENTRIES, "the start-up tables are whole blocks");
 

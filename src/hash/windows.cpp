@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "hash/hash.h"
+#include "hash/entries.h"
 #include "hash/tables.h"
 
 void forget_windows() {
