@@ -102,7 +102,9 @@ std::string move_to_san(board *b, const move &m) {
   return san;
 }
 
-bool same_move(const move &a, const move &b) {
+// A move read back from SAN is the move written: the same squares, piece and
+// promotion (the other type bits SAN does not carry).
+bool same_squares_piece_and_promotion(const move &a, const move &b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.piece == b.piece &&
          (a.type & PROMOTION_MASK) == (b.type & PROMOTION_MASK);
 }
@@ -112,7 +114,7 @@ bool reads_back(const std::string &san, const board *b, const move &m) {
   std::vector<char> text(san.begin(), san.end());
   text.push_back('\0');
   move read{};
-  return san2move(text.data(), b, &read) && same_move(read, m);
+  return san2move(text.data(), b, &read) && same_squares_piece_and_promotion(read, m);
 }
 
 bool gives_mate(const board *b, const move &m) {

@@ -62,7 +62,9 @@ int mate_in_moves(const board *root, int depth, int value, const move *pv, int l
   return value > 0 ? moves : -moves;
 }
 
-bool same_move(const move &a, const move &b) {
+// The same move of the search's root list: squares and the whole type (a
+// root move's piece follows from them).
+bool same_squares_and_type(const move &a, const move &b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.type == b.type;
 }
 
@@ -72,7 +74,7 @@ int line_of(const move &m, move *line) {
   line[0] = m;
   for (size_t i = 0; i < report.reported_values.size() && i < report.reported_root_lines.size(); i++) {
     const pv_line &found = report.reported_root_lines[i];
-    if (!same_move(report.reported_values[i], m) || found.length == 0 || !same_move(move_of(found.moves[0]), m))
+    if (!same_squares_and_type(report.reported_values[i], m) || found.length == 0 || !same_squares_and_type(move_of(found.moves[0]), m))
       continue;
     for (int k = 1; k < found.length; k++) line[k] = move_of(found.moves[k]);
     return found.length;
@@ -187,10 +189,10 @@ void report_move_played(const board *root, const move &played, const report_figu
   if (report.first_line_head == text) return;
   int value = played.value;
   for (const move &m : report.reported_values)
-    if (same_move(m, played)) value = m.value;
+    if (same_squares_and_type(m, played)) value = m.value;
   const std::vector<move> &lines = report.reported_lines;
   for (size_t k = 1; k < lines.size(); k++)
-    if (same_move(lines[k], played))
+    if (same_squares_and_type(lines[k], played))
       print_pv_line(root, report.reported_depth, lines[0].value, lines[0], static_cast<int>(k) + 1, figures);
   print_pv_line(root, report.reported_depth, value, played, report.lines > 1 ? 1 : 0, figures);
 }

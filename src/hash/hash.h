@@ -178,6 +178,12 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
 int transposition_move(const board *b, move *m);
 // The same for the refutation table's move.
 int refutation_move(const board *b, move *m);
+// The depth (0 to 255) and the status of the refutation entry of *b, 0
+// while the tables are switched off. Nothing in the engine asks for them
+// any more (the search takes both from probe_refutation_entry); they are
+// kept, with their ending of the program, for the tests of the table. A
+// position whose entry holds another key prints "DEPTH NOT FOUND!" or
+// "STATUS NOT FOUND!" and ends the program with status 1.
 int get_refutation_depth(const board *b);
 int get_refutation_status(const board *b);
 // Open marks of transp_table are set only through new_position_on_board and

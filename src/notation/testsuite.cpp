@@ -62,7 +62,9 @@ void write_summary(const suite_counts &n) {
     testsuitelog(piece.c_str());
 }
 
-bool same_move(const move &a, const move &b) {
+// The engine's move is the record's best move: the same squares and piece
+// (the record's SAN gives no more to compare).
+bool same_squares_and_piece(const move &a, const move &b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.piece == b.piece;
 }
 
@@ -102,7 +104,7 @@ void judge(const board *b, const epd_operations &ops, const move &engine_move, s
     move2str(b->color_to_move, m, coord);
     std::printf(best ? "Best move according to epd: %s\n" : "Avoid move according to epd: %s\n",
                 coord);
-    if (same_move(m, engine_move)) {
+    if (same_squares_and_piece(m, engine_move)) {
       testsuitelog(best ? "Solved.\n" : "Unsolved.\n");
       (best ? n->solved : n->unsolved)++;
       return;

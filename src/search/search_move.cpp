@@ -114,13 +114,18 @@ void postanalysis(search_state *s, const board *b, const std::vector<move> &root
   search_report().move_chosen(*chosen);
 }
 
+// A move the interface names is a root move: the same squares and
+// promotion, what the interface's coordinate text says.
+static bool same_squares_and_promotion(const move &a, const move &b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square &&
+         (a.type & PROMOTION_MASK) == (b.type & PROMOTION_MASK);
+}
+
 void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &searchmoves) {
   if (searchmoves.empty()) return;
   auto listed = [&searchmoves](const move &m) {
     for (const move &s : searchmoves)
-      if (s.from_square == m.from_square && s.to_square == m.to_square &&
-          (s.type & PROMOTION_MASK) == (m.type & PROMOTION_MASK))
-        return true;
+      if (same_squares_and_promotion(s, m)) return true;
     return false;
   };
   // A list that names none of the moves restricts nothing.
