@@ -96,16 +96,10 @@ TEST(EpdOperations, BothPassesTable) {
 }
 
 void expect_same_position(const board &a, const board &b) {
+  expect_same_pieces(a, b);
   for (int c = WHITE; c <= BLACK; c++) {
-    for (int p = PAWN; p <= KING; p++) EXPECT_EQ(a.pieces[c][p], b.pieces[c][p]);
-    EXPECT_EQ(a.all_pieces[c], b.all_pieces[c]);
-    EXPECT_EQ(a.rot90_pieces[c], b.rot90_pieces[c]);
-    EXPECT_EQ(a.rotNE_pieces[c], b.rotNE_pieces[c]);
-    EXPECT_EQ(a.rotNW_pieces[c], b.rotNW_pieces[c]);
     EXPECT_EQ(a.castling[c], b.castling[c]);
     EXPECT_EQ(a.depth_credit[c], b.depth_credit[c]);
-    EXPECT_EQ(a.material[c], b.material[c]);
-    EXPECT_EQ(a.pawn_material[c], b.pawn_material[c]);
   }
   EXPECT_EQ(a.passant, b.passant);
   EXPECT_EQ(a.moves_left_to_draw, b.moves_left_to_draw);

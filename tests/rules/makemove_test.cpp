@@ -78,16 +78,7 @@ TEST(MakeMove, AgreesWithSetupOfTheResult) {
     const board made = play(position(c.fen), c.moves);
     board expected = position(c.result);
     SCOPED_TRACE(std::string(c.fen) + " | " + c.moves);
-    for (int color = WHITE; color <= BLACK; ++color) {
-      for (int kind = PAWN; kind <= KING; ++kind)
-        EXPECT_EQ(names(made.pieces[color][kind]), names(expected.pieces[color][kind])) << color << kind;
-      EXPECT_EQ(made.all_pieces[color], expected.all_pieces[color]);
-      EXPECT_EQ(made.rot90_pieces[color], expected.rot90_pieces[color]);
-      EXPECT_EQ(made.rotNE_pieces[color], expected.rotNE_pieces[color]);
-      EXPECT_EQ(made.rotNW_pieces[color], expected.rotNW_pieces[color]);
-      EXPECT_EQ(made.material[color], expected.material[color]);
-      EXPECT_EQ(made.pawn_material[color], expected.pawn_material[color]);
-    }
+    expect_same_pieces(made, expected);
     EXPECT_EQ(made.castling[WHITE], c.castling_white);
     EXPECT_EQ(made.castling[BLACK], c.castling_black);
     EXPECT_EQ(made.passant, expected.passant);
