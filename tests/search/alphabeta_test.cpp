@@ -1,6 +1,7 @@
 // Alpha-beta and quiescence nodes: values, mate and draw scores, illegal
 // positions, the st.probes and stores, null-move conditions, check extension,
 // cutoff statistics and the abort.
+#include "perpetual_cases.h"
 #include "search_helpers.h"
 #include "support/positions.h"
 
@@ -271,69 +272,6 @@ TEST_F(SearchTest, QuiescenceStandsPatAndResolvesCaptures) {
   }
 }
 
-namespace {
-
-// Positions where the side to move is lost but for a perpetual check. A
-// king that has moved stands in another position than the one set up (its
-// castling byte), so the first repetition comes after the king's second
-// move: d1h5 h7g8 h5e8 g8h7 e8h5 h7g8, the last two repeating inside the
-// tree. played: moves of the game before the search; lost: a depth that
-// does not see the draw yet, 0 where every depth sees it; drawn: the
-// depth from which the draw is seen.
-struct perpetual_case {
-  const char *fen;
-  std::vector<std::string> played;
-  int lost, drawn;
-};
-const char *const WHITE_CHECKS = "8/6pk/8/8/8/8/qrr2PPP/3Q2K1 w - - 0 1";
-const perpetual_case perpetual_cases[] = {
-    {WHITE_CHECKS, {}, 5, 6},
-    {"3q2k1/QRR3p1/8/8/8/8/6PK/8 b - - 0 1", {}, 5, 6},
-    // The positions of the game before the king moved never come back.
-    {WHITE_CHECKS, {"d1h5", "h7g8"}, 5, 6},
-    // The game's positions and the path's interleave: the root comes back
-    // inside the tree, then the game's earlier positions after it.
-    {WHITE_CHECKS, {"d1h5", "h7g8", "h5e8", "g8h7"}, 4, 5},
-    // The root has stood once before in the game.
-    {WHITE_CHECKS, {"d1h5", "h7g8", "h5e8", "g8h7", "e8h5", "h7g8"}, 0, 3},
-};
-
-// The case's position with its game moves played (quiet piece moves: the
-// game marks each new position), on fresh tables.
-board perpetual_position(const perpetual_case &c) {
-  reset_search_memory();
-  board b = position(c.fen);
-  for (const std::string &text : c.played) {
-    board next;
-    makemove(&b, &next, find_move(&b, text), 0);
-    b = next;
-    new_position_on_board(&b);
-  }
-  return b;
-}
-
-// The best root value of a search of the game's position *b to depth with
-// threads threads (the main one included), as a game's move is searched,
-// silently.
-int best_root_value(search_state &st, board b, int depth, int threads) {
-  const search_reporter *before = set_search_reporter(&silent_reporter);
-  std::vector<move> root_list;
-  preanalysis(&st, &b, root_list);
-  iterative_deepening_aspiration_search(&st, &b, root_list, search_limits{.depth = depth, .threads = threads});
-  set_search_reporter(before);
-  int best = -INFINITE_SCORE;
-  for (const move &m : root_list)
-    if (m.value != ILLEGAL_SCORE && m.value > best) best = m.value;
-  return best;
-}
-
-std::string described(const perpetual_case &c) {
-  std::string text = c.fen;
-  for (const std::string &m : c.played) text += " " + m;
-  return text;
-}
-
-}  // namespace
 
 // One repetition rule, two ways of counting: the table's open marks, and
 // (as while helper threads search) the thread's path with a copy of the
@@ -367,24 +305,6 @@ TEST_F(SearchTest, RepetitionsCountedByPathOrByMarksAlike) {
         EXPECT_LT(value[0], -500) << where;
       else
         EXPECT_EQ(value[0], draw_score()) << where;
-    }
-  }
-}
-
-// With helper threads searching beside the main one the same positions
-// are draws, as at one thread, once the search is deep enough for the
-// threads' shared results to agree; the game's marks are as before the
-// search.
-TEST_F(SearchTest, RepetitionDrawsWithHelperThreads) {
-  for (int threads : {1, 4}) {
-    const search_threads pool(threads);
-    for (const perpetual_case &c : perpetual_cases) {
-      board b = perpetual_position(c);
-      const int before = get_repetitions(&b);
-      st = search_state{};
-      EXPECT_EQ(best_root_value(st, b, 9, threads), draw_score()) << described(c) << ", threads " << threads;
-      EXPECT_EQ(hashing.open_search_marks, 0);
-      EXPECT_EQ(get_repetitions(&b), before) << described(c);
     }
   }
 }
