@@ -11,13 +11,18 @@ constexpr int UPPER_BOUND = 8;
 constexpr int LOWER_BOUND = 16;
 constexpr int STALE_VALUE = 64;
 
+// One layout for both tables, whose mark holds different things: in the
+// transposition table the position's open count (its occurrences in the
+// game since the last irreversible move, and the nodes of it open on the
+// search path), in the refutation table the age stamp (the sequence of the
+// search that wrote it).
 struct hash_entry {
-  uint64_t key;
-  int32_t value;
-  int8_t depth;
-  uint8_t mark;
-  uint8_t status;
-  uint8_t move_from;
+  uint64_t key;       // the whole key of the position
+  int32_t value;      // the value or bound, from the root colour's side of the search that stored it
+  int8_t depth;       // the remaining depth it was searched to
+  uint8_t mark;       // open count (transposition) or age stamp (refutation), above
+  uint8_t status;     // the status bits
+  uint8_t move_from;  // the stored move's squares (square indices)
   uint8_t move_to;
   // The re-search windows (prepare_research) the entry has been checked
   // against; the ones that came later still apply to it.
