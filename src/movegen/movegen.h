@@ -72,6 +72,16 @@ int square_attacked(const board *b, int sq, int by);
 // caller, set to the first stage before the first call for a node (for the
 // root: before each iteration); the counter only grows.
 
+// The progress of a node selector (get_next_move, get_next_quiet_move):
+// the stage counter, and where the stage's scan stands, at which the next
+// call resumes. Zeroed before the first call for a node; only the
+// selectors change it.
+struct move_selection {
+  int stage;  // a node_stage or quiescence_stage
+  int entry;  // the list entry the scan resumes at
+  int kind;   // in the capture stages, the victim kind it resumes at
+};
+
 // Stages of get_next_move, in the order they run.
 enum node_stage : int {
   STAGE_REFUTATION_MOVE = 0,         // the refutation table's move
@@ -110,13 +120,13 @@ enum root_stage : int {
 };
 
 int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
-                  int *tt_result, move *tt_move, killer_entry *killer, move *out, int *stage,
+                  int *tt_result, move *tt_move, killer_entry *killer, move *out, move_selection *sel,
                   int iteration_depth, int depth);
-// The move get_next_move would hand out next from list at stage, where it
+// The move get_next_move would hand out next from list at sel, where it
 // is known without classifying: in the quiet-moves stage the first entry's
 // lowest quiet target. Fills out's squares and piece (not its type) and
 // returns 1; 0 at any other stage or when the stage has no move left.
 // Changes nothing: the search loads that child's table entries early.
-int peek_next_move(const board *b, const piece_moves *list, int count, int stage, move *out);
-int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage);
+int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel, move *out);
+int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, move_selection *sel);
 int get_next_root_move(const board *b, move *root_list, int count, int *stage, int *searched);

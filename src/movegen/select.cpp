@@ -1,8 +1,11 @@
 // Staged move selection. The search never sorts its moves: a selector hands
 // out one move per call, following a fixed sequence of stages, and keeps its
-// whole progress in a stage counter owned by the caller. The node selectors
-// take moves out of the generated list by clearing destination bits, so no
-// move is handed out twice and nothing else has to be remembered.
+// progress in a stage counter owned by the caller. The node selectors take
+// moves out of the generated list by clearing destination bits, so no move
+// is handed out twice; they also keep where the stage's scan stands, since
+// everything the scan passed over holds nothing for the stage (targets only
+// shrink, the position stays): a call resumes there instead of scanning the
+// list from its start, and hands out the same move.
 #include <cstdio>
 
 #include "hash/hash.h"
@@ -68,13 +71,22 @@ inline int hand_out_hash_move(const board *b, piece_moves *list, int count, cons
 }
 
 // Captures of a more valuable piece: victims from the queen down, the
-// capturing entries in list order (cheaper kinds first).
-inline int capture_stage_more_valuable(const board *b, piece_moves *list, int count, int opponent, move *out) {
-  for (int v = QUEEN; v >= KNIGHT; v--) {
+// capturing entries in list order (cheaper kinds first). The scan resumes at
+// the victim kind (sel->kind, 0 standing for the queen) and entry it stopped
+// at.
+inline int capture_stage_more_valuable(const board *b, piece_moves *list, int count, int opponent,
+                                       move_selection *sel, move *out) {
+  int i = sel->entry;
+  for (int v = sel->kind ? sel->kind : QUEEN; v >= KNIGHT; v--, i = 0) {
     const uint64_t victims = b->pieces[opponent][v];
-    for (int i = 0; i < count && list[i].piece < v; i++) {
+    if (!victims) continue;
+    for (; i < count && list[i].piece < v; i++) {
       const uint64_t hit = list[i].targets & victims;
-      if (pieceval[list[i].piece] < pieceval[v] && hit) return hand_out(b, &list[i], lowest(hit), out);
+      if (pieceval[list[i].piece] < pieceval[v] && hit) {
+        sel->kind = v;
+        sel->entry = i;
+        return hand_out(b, &list[i], lowest(hit), out);
+      }
     }
   }
   return 0;
@@ -82,28 +94,38 @@ inline int capture_stage_more_valuable(const board *b, piece_moves *list, int co
 
 // Equal captures on a square the side bears on more often: one candidate
 // square per entry.
-inline int capture_stage_equal(const board *b, piece_moves *list, int count, int side, int opponent, move *out) {
-  for (int i = 0; i < count; i++) {
+inline int capture_stage_equal(const board *b, piece_moves *list, int count, int side, int opponent,
+                               move_selection *sel, move *out) {
+  for (int i = sel->entry; i < count; i++) {
     const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
     if (hit) {
       const uint64_t t = lowest(hit);
-      if (count_favours(b, side, opponent, t)) return hand_out(b, &list[i], t, out);
+      if (count_favours(b, side, opponent, t)) {
+        sel->entry = i;
+        return hand_out(b, &list[i], t, out);
+      }
     }
   }
   return 0;
 }
 
 // Captures of a less valuable piece on a square the side bears on more
-// often: one candidate square per victim kind.
+// often: one candidate square per victim kind. The scan resumes at the entry
+// and victim kind it stopped at.
 inline int capture_stage_less_valuable(const board *b, piece_moves *list, int count, int side, int opponent,
-                                       move *out) {
-  for (int i = 0; i < count; i++) {
+                                       move_selection *sel, move *out) {
+  int j = sel->kind;
+  for (int i = sel->entry; i < count; i++, j = PAWN) {
     if (list[i].piece == PAWN) continue;
-    for (int j = PAWN; j < list[i].piece; j++) {
+    for (; j < list[i].piece; j++) {
       const uint64_t hit = list[i].targets & b->pieces[opponent][j];
       if (hit) {
         const uint64_t t = lowest(hit);
-        if (count_favours(b, side, opponent, t)) return hand_out(b, &list[i], t, out);
+        if (count_favours(b, side, opponent, t)) {
+          sel->entry = i;
+          sel->kind = j;
+          return hand_out(b, &list[i], t, out);
+        }
       }
     }
   }
@@ -121,12 +143,12 @@ inline uint64_t hanging_pieces(const board *b, int side, uint64_t opponent_attac
   return hanging;
 }
 
-// The quiet-moves stage's next move: the first entry with a target the
-// opponent does not occupy, and its lowest such target in *to; -1 when
-// there is none.
-inline int next_quiet_entry(const board *b, const piece_moves *list, int count, uint64_t *to) {
+// The quiet-moves stage's next move: the first entry from `from` on with a
+// target the opponent does not occupy, and its lowest such target in *to;
+// -1 when there is none.
+inline int next_quiet_entry(const board *b, const piece_moves *list, int count, int from, uint64_t *to) {
   const uint64_t free_squares = ~b->all_pieces[1 - b->color_to_move];
-  for (int i = 0; i < count; i++) {
+  for (int i = from; i < count; i++) {
     const uint64_t quiet = list[i].targets & free_squares;
     if (quiet) {
       *to = lowest(quiet);
@@ -134,6 +156,13 @@ inline int next_quiet_entry(const board *b, const piece_moves *list, int count, 
     }
   }
   return -1;
+}
+
+// The stage has nothing left: the next one starts its scan at the start.
+inline void advance(move_selection *sel, int stage) {
+  sel->stage = stage;
+  sel->entry = 0;
+  sel->kind = 0;
 }
 
 // The opponent's piece kind on a one-bit square, or -1.
@@ -146,20 +175,21 @@ inline int victim_kind(const board *b, int opponent, uint64_t t) {
 }  // namespace
 
 int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move, int *tt_result,
-                  move *tt_move, killer_entry *killer, move *out, int *stage, int iteration_depth, int depth) {
+                  move *tt_move, killer_entry *killer, move *out, move_selection *sel, int iteration_depth,
+                  int depth) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
   for (;;) {
-    switch (*stage) {
+    switch (sel->stage) {
       case STAGE_REFUTATION_MOVE:
-        *stage = STAGE_TRANSPOSITION_MOVE;
+        advance(sel, STAGE_TRANSPOSITION_MOVE);
         if (*ref_result == HASH_MOVE_FOUND) {
           if (hand_out_hash_move(b, list, count, ref_move, out)) return 1;
           infolog("REF-HASHMOVE NOT FOUND.");
         }
         break;
       case STAGE_TRANSPOSITION_MOVE:
-        *stage = STAGE_MORE_VALUABLE_CAPTURES;
+        advance(sel, STAGE_MORE_VALUABLE_CAPTURES);
         if (*tt_result == HASH_MOVE_FOUND) {
           if (hand_out_hash_move(b, list, count, tt_move, out)) return 1;
           const bool dealt_with = *ref_result == HASH_MOVE_FOUND && ref_move->from_square == tt_move->from_square &&
@@ -168,19 +198,19 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
         }
         break;
       case STAGE_MORE_VALUABLE_CAPTURES:
-        if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
-        *stage = STAGE_EQUAL_CAPTURES;
+        if (capture_stage_more_valuable(b, list, count, opponent, sel, out)) return 1;
+        advance(sel, STAGE_EQUAL_CAPTURES);
         break;
       case STAGE_EQUAL_CAPTURES:
-        if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
-        *stage = STAGE_LESS_VALUABLE_CAPTURES;
+        if (capture_stage_equal(b, list, count, side, opponent, sel, out)) return 1;
+        advance(sel, STAGE_LESS_VALUABLE_CAPTURES);
         break;
       case STAGE_LESS_VALUABLE_CAPTURES:
-        if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
-        *stage = STAGE_THREATENED_PIECE;
+        if (capture_stage_less_valuable(b, list, count, side, opponent, sel, out)) return 1;
+        advance(sel, STAGE_THREATENED_PIECE);
         break;
       case STAGE_THREATENED_PIECE: {  // one move at most
-        *stage = STAGE_KILLER_MOVE;
+        advance(sel, STAGE_KILLER_MOVE);
         const uint64_t opponent_attacks = get_defending_squares(b, opponent);
         const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
         if (!hanging) break;
@@ -198,35 +228,50 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
         }
         break;
       }
-      case STAGE_KILLER_MOVE:  // once handed out it is no longer among the targets
+      // Once handed out the killer is no longer among the targets. The scan
+      // starts at the start each time: the killer record may change while
+      // the node's moves are searched (a child one ply deeper with the check
+      // extension has the same remaining depth), and the new one is looked
+      // for as well.
+      case STAGE_KILLER_MOVE:
         for (int i = 0; i < count; i++) {
           if ((list[i].from_square & killer->from_square) && (list[i].targets & killer->to_square))
             return hand_out(b, &list[i], list[i].targets & killer->to_square, out);
         }
-        *stage = STAGE_REMAINING_EQUAL;
+        advance(sel, STAGE_REMAINING_EQUAL);
         break;
       case STAGE_REMAINING_EQUAL:
-        for (int i = 0; i < count; i++) {
+        for (int i = sel->entry; i < count; i++) {
           const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
-          if (hit) return hand_out(b, &list[i], lowest(hit), out);
+          if (hit) {
+            sel->entry = i;
+            return hand_out(b, &list[i], lowest(hit), out);
+          }
         }
-        *stage = STAGE_QUIET_MOVES;
+        advance(sel, STAGE_QUIET_MOVES);
         break;
       case STAGE_QUIET_MOVES: {  // en passant and pushing promotions included
         uint64_t t;
-        const int i = next_quiet_entry(b, list, count, &t);
-        if (i >= 0) return hand_out(b, &list[i], t, out);
-        *stage = STAGE_REMAINING_MOVES;
+        const int i = next_quiet_entry(b, list, count, sel->entry, &t);
+        if (i >= 0) {
+          sel->entry = i;
+          return hand_out(b, &list[i], t, out);
+        }
+        advance(sel, STAGE_REMAINING_MOVES);
         break;
       }
       case STAGE_REMAINING_MOVES:  // in practice the captures the count did not favour
         if (iteration_depth > 2 && depth <= 2) {
-          *stage = STAGE_NODE_DONE;
+          advance(sel, STAGE_NODE_DONE);
           return 0;
         }
-        for (int i = 0; i < count; i++)
-          if (list[i].targets) return hand_out(b, &list[i], lowest(list[i].targets), out);
-        *stage = STAGE_NODE_DONE;
+        for (int i = sel->entry; i < count; i++) {
+          if (list[i].targets) {
+            sel->entry = i;
+            return hand_out(b, &list[i], lowest(list[i].targets), out);
+          }
+        }
+        advance(sel, STAGE_NODE_DONE);
         return 0;
       default:
         return 0;
@@ -234,10 +279,10 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
   }
 }
 
-int peek_next_move(const board *b, const piece_moves *list, int count, int stage, move *out) {
-  if (stage != STAGE_QUIET_MOVES) return 0;
+int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel, move *out) {
+  if (sel->stage != STAGE_QUIET_MOVES) return 0;
   uint64_t t;
-  const int i = next_quiet_entry(b, list, count, &t);
+  const int i = next_quiet_entry(b, list, count, sel->entry, &t);
   if (i < 0) return 0;
   out->from_square = list[i].from_square;
   out->to_square = t;
@@ -245,22 +290,22 @@ int peek_next_move(const board *b, const piece_moves *list, int count, int stage
   return 1;
 }
 
-int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, int *stage) {
+int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, move_selection *sel) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
   for (;;) {
-    switch (*stage) {
+    switch (sel->stage) {
       case QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES:
-        if (capture_stage_more_valuable(b, list, count, opponent, out)) return 1;
-        *stage = QUIESCENCE_STAGE_EQUAL_CAPTURES;
+        if (capture_stage_more_valuable(b, list, count, opponent, sel, out)) return 1;
+        advance(sel, QUIESCENCE_STAGE_EQUAL_CAPTURES);
         break;
       case QUIESCENCE_STAGE_EQUAL_CAPTURES:
-        if (capture_stage_equal(b, list, count, side, opponent, out)) return 1;
-        *stage = QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES;
+        if (capture_stage_equal(b, list, count, side, opponent, sel, out)) return 1;
+        advance(sel, QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES);
         break;
       case QUIESCENCE_STAGE_LESS_VALUABLE_CAPTURES:
-        if (capture_stage_less_valuable(b, list, count, side, opponent, out)) return 1;
-        *stage = QUIESCENCE_STAGE_DONE;
+        if (capture_stage_less_valuable(b, list, count, side, opponent, sel, out)) return 1;
+        advance(sel, QUIESCENCE_STAGE_DONE);
         return 0;
       default:
         return 0;

@@ -192,7 +192,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
   // selector here hands out captures only.
   piece_moves list[MAX_PIECE_MOVES];
   int count;
-  int stage = QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES;
+  move_selection sel{QUIESCENCE_STAGE_MORE_VALUABLE_CAPTURES, 0, 0};
   move m;
   board child;
   if (node_type == MAX_NODE) {
@@ -202,7 +202,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
     if (best >= beta) return best;
     int a = alpha > best ? alpha : best;
     generate_captures(b, list, &count);
-    while (get_next_quiet_move(b, list, count, &m, &stage)) {
+    while (get_next_quiet_move(b, list, count, &m, &sel)) {
       makemove(b, &child, m, 0);
       const int v = quiescence(s, &child, color, MIN_NODE, a, beta, ply + 1);
       if (v == ILLEGAL_SCORE) continue;
@@ -218,7 +218,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
   if (best <= alpha) return best;
   int bb = beta < best ? beta : best;
   generate_captures(b, list, &count);
-  while (get_next_quiet_move(b, list, count, &m, &stage)) {
+  while (get_next_quiet_move(b, list, count, &m, &sel)) {
     makemove(b, &child, m, 0);
     const int v = quiescence(s, &child, color, MAX_NODE, alpha, bb, ply + 1);
     if (v == ILLEGAL_SCORE) continue;
@@ -350,10 +350,10 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   const int next = depth - 1 + ext;
   const int child_type = node_type == MAX_NODE ? MIN_NODE : MAX_NODE;
   killer_entry *killer = &s->killers[depth];
-  int stage = STAGE_REFUTATION_MOVE;
+  move_selection sel{STAGE_REFUTATION_MOVE, 0, 0};
   int tried = 0;
   int has_move = 0;
-  while (get_next_move(b, list, count, &ref, &ref_move, &tt, &tt_move, killer, &current, &stage, iteration_depth,
+  while (get_next_move(b, list, count, &ref, &ref_move, &tt, &tt_move, killer, &current, &sel, iteration_depth,
                        depth)) {
     tried++;
     makemove(b, &child, current, depth);
@@ -362,7 +362,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
       // Where the selector knows its next move already, load that child's
       // entries while this child is searched.
       move upcoming;
-      if (peek_next_move(b, list, count, stage, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
+      if (peek_next_move(b, list, count, &sel, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
     }
     const int v = next == 0 ? quiescence(s, &child, color, child_type, alpha, beta, s->ply + 1)
                             : alphabeta(s, &child, color, child_type, alpha, beta, next, iteration_depth, 1);

@@ -29,15 +29,15 @@ std::vector<handed> run_node_selector(board b, int iteration_depth, int depth, n
   int count = 0;
   EXPECT_EQ(generate_moves(&b, list, &count), 0);
   std::vector<handed> out;
-  int stage = 0;
+  move_selection sel{};
   move m{};
   while (get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer, &m,
-                       &stage, iteration_depth, depth)) {
-    out.push_back({move_text(b, m), stage, m.type});
+                       &sel, iteration_depth, depth)) {
+    out.push_back({move_text(b, m), sel.stage, m.type});
     EXPECT_LE(out.size(), 300u);
     if (out.size() > 300) break;
   }
-  EXPECT_GE(stage, 10);
+  EXPECT_GE(sel.stage, 10);
   return out;
 }
 
@@ -227,17 +227,17 @@ TEST_F(SearchTest, PeekedMoveIsTheNextOneHandedOut) {
     int count = 0;
     ASSERT_EQ(generate_moves(&b, list, &count), 0);
     node_inputs in;
-    int stage = 0;
+    move_selection sel{};
     int announced = 0;
     move m{};
     for (;;) {
       move peeked{};
-      const int known = peek_next_move(&b, list, count, stage, &peeked);
+      const int known = peek_next_move(&b, list, count, &sel, &peeked);
       if (known) {
-        EXPECT_EQ(stage, STAGE_QUIET_MOVES) << fen;
+        EXPECT_EQ(sel.stage, STAGE_QUIET_MOVES) << fen;
       }
       if (!get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer, &m,
-                         &stage, 4, 4)) {
+                         &sel, 4, 4)) {
         EXPECT_EQ(known, 0) << fen;
         break;
       }
@@ -272,10 +272,10 @@ TEST_F(SearchTest, QuiescenceSelectorHandsOutGoodCapturesOnly) {
     piece_moves list[MAX_PIECE_MOVES];
     int count = 0;
     generate_moves(&b, list, &count);
-    int stage = 0;
+    move_selection sel{};
     move m{};
     std::vector<std::string> got;
-    while (get_next_quiet_move(&b, list, count, &m, &stage)) {
+    while (get_next_quiet_move(&b, list, count, &m, &sel)) {
       got.push_back(move_text(b, m));
       EXPECT_TRUE(m.type & CAPTURE);
       if (m.piece == PAWN && (m.to_square & pawn_lastrow[b.color_to_move])) {
@@ -283,8 +283,8 @@ TEST_F(SearchTest, QuiescenceSelectorHandsOutGoodCapturesOnly) {
       }
     }
     EXPECT_EQ(got, c.moves) << c.fen;
-    EXPECT_EQ(stage, 3);
-    EXPECT_EQ(get_next_quiet_move(&b, list, count, &m, &stage), 0);
+    EXPECT_EQ(sel.stage, 3);
+    EXPECT_EQ(get_next_quiet_move(&b, list, count, &m, &sel), 0);
   }
 }
 
@@ -366,4 +366,84 @@ TEST_F(SearchTest, RootSelectorEndsWithMinusOne) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(get_next_root_move(&b, moves.data(), 20, &stage, searched.data()), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "e");
+}
+
+namespace {
+
+// A node selector's moves over a whole node, as "text/stage/type" lines;
+// with rescan set the scan position is reset before every call, so each
+// stage scans the list from its start again. Between calls the killer
+// record changes to another move of the list, as a deeper node of the same
+// remaining depth may change it.
+std::vector<std::string> node_sequence(board b, node_inputs in, int iteration_depth, int depth, bool rescan) {
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  EXPECT_EQ(generate_moves(&b, list, &count), 0);
+  const std::vector<move> moves = all_moves(&b);
+  std::vector<std::string> out;
+  move_selection sel{};
+  move m{};
+  for (size_t call = 0; out.size() <= moves.size(); call++) {
+    if (rescan) sel.entry = sel.kind = 0;
+    if (!get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer, &m,
+                       &sel, iteration_depth, depth))
+      break;
+    out.push_back(move_text(b, m) + "/" + std::to_string(sel.stage) + "/" + std::to_string(m.type));
+    if (call % 3 == 2) {
+      const move &k = moves[(call * 7) % moves.size()];
+      in.killer = killer_entry{k.from_square, k.to_square, 0};
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> quiescence_sequence(board b, bool rescan) {
+  piece_moves list[MAX_PIECE_MOVES];
+  int count = 0;
+  generate_captures(&b, list, &count);
+  std::vector<std::string> out;
+  move_selection sel{};
+  move m{};
+  for (;;) {
+    if (rescan) sel.entry = sel.kind = 0;
+    if (!get_next_quiet_move(&b, list, count, &m, &sel)) break;
+    out.push_back(move_text(b, m) + "/" + std::to_string(sel.stage));
+    if (out.size() > 300) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The selectors resume each stage where the last call stopped: over real
+// positions, with and without hash moves and a killer that changes, they
+// hand out the same moves in the same order, at the same stages and with
+// the same types, as when every call scans its stage from the start.
+TEST_F(SearchTest, ResumedScansHandOutWhatFreshScansDo) {
+  std::vector<std::string> fens = lichess_fens();
+  ASSERT_GE(fens.size(), 1000u);
+  // One entry with two moves of the same capture stage: a pawn taking two
+  // queens, a knight two undefended knights, a rook two undefended pawns;
+  // each twice, once with hash moves and once without.
+  for (const char *fen : {"4k3/8/8/8/2q1q3/3P4/8/4K3 w - - 0 1", "4k3/8/2n1n3/8/3N4/8/8/4K3 w - - 0 1",
+                          "4k3/8/3p4/8/3R1p2/8/8/6K1 w - - 0 1"}) {
+    fens.insert(fens.begin(), fen);
+    fens.insert(fens.begin(), fen);
+  }
+  for (size_t n = 0; n < fens.size(); n++) {
+    board b = position(fens[n].c_str());
+    std::vector<move> moves = all_moves(&b);
+    if (moves.empty()) continue;
+    node_inputs in;
+    if (n % 2 == 1) {
+      in.ref_result = HASH_MOVE_FOUND;
+      in.ref_move = moves[n % moves.size()];
+      in.tt_result = HASH_MOVE_FOUND;
+      in.tt_move = moves[(n / 2) % moves.size()];
+      in.killer = killer_entry{moves.back().from_square, moves.back().to_square, 0};
+    }
+    const int depth = 1 + static_cast<int>(n % 4);
+    EXPECT_EQ(node_sequence(b, in, 4, depth, false), node_sequence(b, in, 4, depth, true)) << fens[n];
+    EXPECT_EQ(quiescence_sequence(b, false), quiescence_sequence(b, true)) << fens[n];
+  }
 }
