@@ -62,16 +62,16 @@ const int king_reach_late[64] = {
     3, 5, 5, 5, 5, 5, 5, 3,
 };
 
-// Sum of a square table over the squares of a set.
+// Sum of a square table over the squares of a set, lowest square first.
 static inline int table_sum(const int *table, uint64_t set) {
   int sum = 0;
-  while (set) {
-    const int s = get_first_bitpos(set);
-    sum += table[s];
-    set &= set - 1;
-  }
+  for (; set; set &= set - 1) sum += table[get_first_bitpos(set)];
   return sum;
 }
+
+// The squares of a set that seldom holds more than one: the count without
+// the table reads of a full one.
+static inline int count_few(uint64_t set) { return (set & (set - 1)) ? bitcount(set) : set != 0; }
 
 static inline int placement_of(const board *b, const pawn_entry &pawn_struct, int c) {
   const int o = 1 - c;
@@ -79,18 +79,13 @@ static inline int placement_of(const board *b, const pawn_entry &pawn_struct, in
   int score = 0;
   // 1: minor pieces on the opponent's holes (there are seldom any).
   if (pawn_struct.holes[o])
-    score += 8 * bitcount((b->pieces[c][KNIGHT] | b->pieces[c][BISHOP]) & pawn_struct.holes[o]);
-  // 2, 3, 4 and 6, rook by rook: on files of passed pawns of either colour,
-  // against weak pawns, on open files, on the opponent's pawn start rank.
+    score += 8 * count_few((b->pieces[c][KNIGHT] | b->pieces[c][BISHOP]) & pawn_struct.holes[o]);
+  // 2, 3, 4 and 6: rooks on files of passed pawns of either colour, against
+  // weak pawns, on open files, on the opponent's pawn start rank.
   if (rooks) {
     const uint64_t passed = pawn_struct.passed_files[WHITE] | pawn_struct.passed_files[BLACK];
-    const uint64_t weak = pawn_struct.weak_files[o];
-    const uint64_t open = pawn_struct.open_files;
-    const uint64_t seventh = pawn_start[o];
-    for (uint64_t set = rooks; set; set &= set - 1) {
-      const uint64_t r = set & (0 - set);
-      score += ((passed & r) ? 5 : 0) + ((weak & r) ? 5 : 0) + ((open & r) ? 3 : 0) + ((seventh & r) ? 5 : 0);
-    }
+    score += 5 * count_few(rooks & passed) + 5 * count_few(rooks & pawn_struct.weak_files[o]) +
+             3 * count_few(rooks & pawn_struct.open_files) + 5 * count_few(rooks & pawn_start[o]);
   }
   // 5: square tables.
   score += table_sum(knight_reach, b->pieces[c][KNIGHT]);

@@ -92,4 +92,46 @@ TEST(PiecePlacement, Terms) {
   }
 }
 
+// The placement terms of colour c added up square by square, each square's
+// piece scored on its own: what the sums over the piece sets must give.
+int placement_by_squares(const board &b, const pawn_entry &p, int c) {
+  const int o = 1 - c;
+  int score = 0;
+  for (int s = 0; s < 64; s++) {
+    const uint64_t bit = uint64_t{1} << s;
+    if (b.pieces[c][KNIGHT] & bit) score += knight_reach[s] + ((p.holes[o] & bit) ? 8 : 0);
+    if (b.pieces[c][BISHOP] & bit) score += bishop_reach[s] + ((p.holes[o] & bit) ? 8 : 0);
+    if (b.pieces[c][QUEEN] & bit) score += queen_reach[s];
+    if (b.pieces[c][ROOK] & bit) {
+      if ((p.passed_files[WHITE] | p.passed_files[BLACK]) & bit) score += 5;
+      if (p.weak_files[o] & bit) score += 5;
+      if (p.open_files & bit) score += 3;
+      if (pawn_start[o] & bit) score += 5;
+    }
+    if (b.pieces[c][KING] & bit) score += b.material[o] > 11899 ? king_reach_early[s] : king_reach_late[s];
+  }
+  return score;
+}
+
+// Real positions, and a few with more rooks and minor pieces on one line
+// or on holes than games usually have, against the square-by-square sum.
+TEST(PiecePlacement, SumsOverRealPositionsMatchSquareBySquare) {
+  std::vector<std::string> fens = lichess_fens();
+  ASSERT_GE(fens.size(), 1000u);
+  fens.push_back("4k3/R7/R7/8/8/8/r7/R3K3 w - - 0 1");
+  fens.push_back("4k3/1R1R1R2/8/8/8/8/2r1r1r1/4K3 w - - 0 1");
+  fens.push_back("4k3/8/p1p1p1p1/NpBpNpBp/8/8/8/4K3 w - - 0 1");
+  fens.push_back("4k3/8/8/8/8/nPbPnPbP/P1P1P1P1/7K b - - 0 1");
+  for (const std::string &fen : fens) {
+    SCOPED_TRACE(fen);
+    const board b = position(fen);
+    int w = 0, bl = 0;
+    eval_pawn_structure(&b, &scratch, &w, &bl);
+    w = bl = 0;
+    eval_piece_placement(&b, &scratch, &w, &bl);
+    EXPECT_EQ(w, placement_by_squares(b, scratch.record, WHITE));
+    EXPECT_EQ(bl, placement_by_squares(b, scratch.record, BLACK));
+  }
+}
+
 }  // namespace
