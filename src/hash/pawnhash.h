@@ -38,7 +38,7 @@ inline pawn_entry *pawn_slot(uint64_t pawn_key) {
   return &hashing.pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
 }
 
-inline void prefetch_pawn_entry(uint64_t pawn_key) {
+[[gnu::always_inline]] inline void prefetch_pawn_entry(uint64_t pawn_key) {
   const char *p = reinterpret_cast<const char *>(pawn_slot(pawn_key));
   __builtin_prefetch(p);
   __builtin_prefetch(p + sizeof(pawn_entry) - 1);

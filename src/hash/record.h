@@ -96,8 +96,10 @@ inline hash_entry *ref_slot(uint64_t key) { return &hashing.ref_table[static_cas
 
 // Starts loading the table entries of a key into the cache, so that the
 // probes that follow find them there; no effect on any result. An entry may
-// straddle two cache lines, so both ends are asked for.
-inline void prefetch_hash_entries(uint64_t key) {
+// straddle two cache lines, so both ends are asked for. Always inlined: the
+// compiler counts a prefetch as no effect at all, so a function made of
+// prefetches alone may be found to do nothing and its calls dropped.
+[[gnu::always_inline]] inline void prefetch_hash_entries(uint64_t key) {
   const char *t = reinterpret_cast<const char *>(transp_slot(key));
   const char *r = reinterpret_cast<const char *>(ref_slot(key));
   __builtin_prefetch(t);

@@ -122,11 +122,14 @@ enum root_stage : int {
 int get_next_move(const board *b, piece_moves *list, int count, int *ref_result, move *ref_move,
                   int *tt_result, move *tt_move, killer_entry *killer, move *out, move_selection *sel,
                   int iteration_depth, int depth);
-// The move get_next_move would hand out next from list at sel, where it
-// is known without classifying: in the quiet-moves stage the first entry's
-// lowest quiet target. Fills out's squares and piece (not its type) and
-// returns 1; 0 at any other stage or when the stage has no move left.
-// Changes nothing: the search loads that child's table entries early.
-int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel, move *out);
+// The move get_next_move would hand out next if called now with list, sel
+// and killer, where that is known without counting attackers or reading
+// the node's depths: within the stage of the more valuable captures, from
+// the killer stage on through the quiet moves, and within the last stage.
+// Fills out's squares and piece (not its type) and returns 1; 0 elsewhere
+// or when no move is left there. Changes nothing: the search loads that
+// child's table entries while the current child is searched.
+int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel,
+                   const killer_entry *killer, move *out);
 int get_next_quiet_move(const board *b, piece_moves *list, int count, move *out, move_selection *sel);
 int get_next_root_move(const board *b, move *root_list, int count, int *stage, int *searched);

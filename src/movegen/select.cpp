@@ -279,10 +279,59 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
   }
 }
 
-int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel, move *out) {
-  if (sel->stage != STAGE_QUIET_MOVES) return 0;
-  uint64_t t;
-  const int i = next_quiet_entry(b, list, count, sel->entry, &t);
+int peek_next_move(const board *b, const piece_moves *list, int count, const move_selection *sel,
+                   const killer_entry *killer, move *out) {
+  const int opponent = 1 - b->color_to_move;
+  int from = sel->entry;
+  int i = -1;
+  uint64_t t = 0;
+  switch (sel->stage) {
+    case STAGE_MORE_VALUABLE_CAPTURES:  // this stage only: the next one counts attackers
+      for (int v = sel->kind ? sel->kind : QUEEN; v >= KNIGHT && i < 0; v--, from = 0) {
+        const uint64_t victims = b->pieces[opponent][v];
+        for (int e = from; victims && e < count && list[e].piece < v; e++) {
+          if (pieceval[list[e].piece] < pieceval[v] && (list[e].targets & victims)) {
+            i = e;
+            t = lowest(list[e].targets & victims);
+            break;
+          }
+        }
+      }
+      break;
+    case STAGE_KILLER_MOVE:  // then on, as the selector goes on when a stage has nothing left
+      for (int e = 0; e < count && i < 0; e++) {
+        if ((list[e].from_square & killer->from_square) && (list[e].targets & killer->to_square)) {
+          i = e;
+          t = list[e].targets & killer->to_square;
+        }
+      }
+      from = 0;
+      [[fallthrough]];
+    case STAGE_REMAINING_EQUAL:
+      for (int e = from; e < count && i < 0; e++) {
+        const uint64_t hit = list[e].targets & peers_of(b, opponent, list[e].piece);
+        if (hit) {
+          i = e;
+          t = lowest(hit);
+        }
+      }
+      if (i >= 0) break;
+      from = 0;
+      [[fallthrough]];
+    case STAGE_QUIET_MOVES:  // whether the last stage runs depends on the depths
+      i = next_quiet_entry(b, list, count, from, &t);
+      break;
+    case STAGE_REMAINING_MOVES:  // reached, so not dropped
+      for (int e = from; e < count && i < 0; e++) {
+        if (list[e].targets) {
+          i = e;
+          t = lowest(list[e].targets);
+        }
+      }
+      break;
+    default:
+      break;
+  }
   if (i < 0) return 0;
   out->from_square = list[i].from_square;
   out->to_square = t;

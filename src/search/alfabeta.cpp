@@ -107,6 +107,22 @@ void report_progress(search_state *s) {
 // threads are reading, which costs every thread more than it gives.
 constexpr int HELPER_STORE_DEPTH = 3;
 
+// Starts loading the table entries of a child, given by its key, and those
+// of the child's null-move child (the key with the turn passed; exact
+// unless the move leaves an en-passant square), which the child searches
+// first when it tries the null move. Always inlined, as prefetch_hash_entries.
+[[gnu::always_inline]] inline void prefetch_child_entries(uint64_t key) {
+  prefetch_hash_entries(key);
+  prefetch_hash_entries(key ^ CHANGE_COLOR);
+}
+
+// The key of the child a move leads to, for a prefetch: exact for quiet
+// moves and plain captures.
+inline uint64_t child_key(const board *b, const move &m) {
+  return (m.to_square & b->all_pieces[1 - b->color_to_move]) ? move_key(b, m.from_square, m.to_square)
+                                                              : quiet_move_key(b, m);
+}
+
 // While helper threads search (the tables shared, no marks kept), for the
 // main thread and the helpers alike: how often the position stands before
 // on the thread's path (same side to move) and in the game, its repetition
@@ -287,9 +303,9 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   }
   // The stored moves are tried first: load their children's entries now,
   // while the node's other work runs.
-  if (ref == HASH_MOVE_FOUND) prefetch_hash_entries(move_key(b, ref_move.from_square, ref_move.to_square));
+  if (ref == HASH_MOVE_FOUND) prefetch_child_entries(move_key(b, ref_move.from_square, ref_move.to_square));
   if (tt == HASH_MOVE_FOUND && (tt_move.from_square != ref_move.from_square || tt_move.to_square != ref_move.to_square))
-    prefetch_hash_entries(move_key(b, tt_move.from_square, tt_move.to_square));
+    prefetch_child_entries(move_key(b, tt_move.from_square, tt_move.to_square));
   if (tt == HASH_MOVE_FOUND || ref == HASH_MOVE_FOUND)
     s->m_hits++;
   else if (alpha != orig_alpha || beta != orig_beta)
@@ -360,9 +376,9 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     if (next != 0) {
       prefetch_hash_entries(child.hash_key);
       // Where the selector knows its next move already, load that child's
-      // entries while this child is searched.
+      // entries, and its null-move child's, while this child is searched.
       move upcoming;
-      if (peek_next_move(b, list, count, &sel, &upcoming)) prefetch_hash_entries(quiet_move_key(b, upcoming));
+      if (peek_next_move(b, list, count, &sel, killer, &upcoming)) prefetch_child_entries(child_key(b, upcoming));
     }
     const int v = next == 0 ? quiescence(s, &child, color, child_type, alpha, beta, s->ply + 1)
                             : alphabeta(s, &child, color, child_type, alpha, beta, next, iteration_depth, 1);

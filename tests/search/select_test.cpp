@@ -218,37 +218,46 @@ TEST_F(SearchTest, HashMovesAndTheirLogLines) {
 }
 
 // What peek_next_move announces is exactly the move get_next_move hands
-// out next; it announces only in the quiet-moves stage, and at least once
-// in every position here.
+// out next. It announces from the stages that need no counting (the more
+// valuable captures, the killer, the remaining equal captures, the quiet
+// moves and the last stage), over these positions and real ones from each
+// of them, with a killer from the list, at depths that keep and that drop
+// the last stage.
 TEST_F(SearchTest, PeekedMoveIsTheNextOneHandedOut) {
-  for (const char *fen : {START_FEN, KIWIPETE_FEN, CAPTURE_ORDER, HANGING_ROOK, DEFENDED_PAWN}) {
-    board b = position(fen);
-    piece_moves list[MAX_PIECE_MOVES];
-    int count = 0;
-    ASSERT_EQ(generate_moves(&b, list, &count), 0);
-    node_inputs in;
-    move_selection sel{};
-    int announced = 0;
-    move m{};
-    for (;;) {
-      move peeked{};
-      const int known = peek_next_move(&b, list, count, &sel, &peeked);
-      if (known) {
-        EXPECT_EQ(sel.stage, STAGE_QUIET_MOVES) << fen;
+  std::vector<std::string> fens = {START_FEN, KIWIPETE_FEN, CAPTURE_ORDER, HANGING_ROOK, DEFENDED_PAWN};
+  const std::vector<std::string> real = lichess_fens();
+  fens.insert(fens.end(), real.begin(), real.begin() + 200);
+  std::set<int> announcing;
+  for (const std::string &fen : fens) {
+    for (const int depth : {2, 4}) {
+      board b = position(fen);
+      const std::vector<move> moves = all_moves(&b);
+      piece_moves list[MAX_PIECE_MOVES];
+      int count = 0;
+      ASSERT_EQ(generate_moves(&b, list, &count), 0);
+      node_inputs in;
+      if (!moves.empty()) in.killer = killer_entry{moves.back().from_square, moves.back().to_square, 0};
+      move_selection sel{};
+      move m{};
+      for (;;) {
+        move peeked{};
+        const int stage = sel.stage;
+        const int known = peek_next_move(&b, list, count, &sel, &in.killer, &peeked);
+        if (!get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer,
+                           &m, &sel, 4, depth)) {
+          EXPECT_EQ(known, 0) << fen;
+          break;
+        }
+        if (!known) continue;
+        announcing.insert(stage);
+        EXPECT_EQ(peeked.from_square, m.from_square) << fen;
+        EXPECT_EQ(peeked.to_square, m.to_square) << fen;
+        EXPECT_EQ(peeked.piece, m.piece) << fen;
       }
-      if (!get_next_move(&b, list, count, &in.ref_result, &in.ref_move, &in.tt_result, &in.tt_move, &in.killer, &m,
-                         &sel, 4, 4)) {
-        EXPECT_EQ(known, 0) << fen;
-        break;
-      }
-      if (!known) continue;
-      announced++;
-      EXPECT_EQ(peeked.from_square, m.from_square) << fen;
-      EXPECT_EQ(peeked.to_square, m.to_square) << fen;
-      EXPECT_EQ(peeked.piece, m.piece) << fen;
     }
-    EXPECT_GT(announced, 0) << fen;
   }
+  EXPECT_EQ(announcing, (std::set<int>{STAGE_MORE_VALUABLE_CAPTURES, STAGE_KILLER_MOVE, STAGE_REMAINING_EQUAL,
+                                       STAGE_QUIET_MOVES, STAGE_REMAINING_MOVES}));
 }
 
 // The quiescence selector hands out only the captures of the first three
