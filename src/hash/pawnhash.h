@@ -40,8 +40,8 @@ inline pawn_entry *pawn_slot(uint64_t pawn_key) {
 
 [[gnu::always_inline]] inline void prefetch_pawn_entry(uint64_t pawn_key) {
   const char *p = reinterpret_cast<const char *>(pawn_slot(pawn_key));
-  __builtin_prefetch(p);
-  __builtin_prefetch(p + sizeof(pawn_entry) - 1);
+  prefetch_line(p);
+  prefetch_line(p + sizeof(pawn_entry) - 1);
 }
 // Stores scratch->record as the pawn structure of *b, in the scratch's
 // table; the second form stores *record in the shared table.

@@ -94,16 +94,26 @@ inline hash_entry *transp_slot(uint64_t key) {
 }
 inline hash_entry *ref_slot(uint64_t key) { return &hashing.ref_table[static_cast<uint32_t>(key) & hashing.ref_mask]; }
 
+// Starts loading the cache line of p. On x86-64 an instruction the
+// compiler must keep where it stands: it counts the built-in prefetch as no
+// effect at all, and has dropped or merged such prefetches where it judged
+// their addresses equal or the functions around them empty.
+[[gnu::always_inline]] inline void prefetch_line(const void *p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // Starts loading the table entries of a key into the cache, so that the
 // probes that follow find them there; no effect on any result. An entry may
-// straddle two cache lines, so both ends are asked for. Always inlined: the
-// compiler counts a prefetch as no effect at all, so a function made of
-// prefetches alone may be found to do nothing and its calls dropped.
+// straddle two cache lines, so both ends are asked for.
 [[gnu::always_inline]] inline void prefetch_hash_entries(uint64_t key) {
   const char *t = reinterpret_cast<const char *>(transp_slot(key));
   const char *r = reinterpret_cast<const char *>(ref_slot(key));
-  __builtin_prefetch(t);
-  __builtin_prefetch(t + sizeof(hash_entry) - 1);
-  __builtin_prefetch(r);
-  __builtin_prefetch(r + sizeof(hash_entry) - 1);
+  prefetch_line(t);
+  prefetch_line(t + sizeof(hash_entry) - 1);
+  prefetch_line(r);
+  prefetch_line(r + sizeof(hash_entry) - 1);
 }

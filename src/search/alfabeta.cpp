@@ -110,7 +110,7 @@ constexpr int HELPER_STORE_DEPTH = 3;
 // Starts loading the table entries of a child, given by its key, and those
 // of the child's null-move child (the key with the turn passed; exact
 // unless the move leaves an en-passant square), which the child searches
-// first when it tries the null move. Always inlined, as prefetch_hash_entries.
+// first when it tries the null move.
 [[gnu::always_inline]] inline void prefetch_child_entries(uint64_t key) {
   prefetch_hash_entries(key);
   prefetch_hash_entries(key ^ CHANGE_COLOR);
