@@ -30,8 +30,10 @@
 # the rest allows), "\e" stands for the escape character, and a last line
 # "<<noeol>>" says that the text ends without a line end. A line
 # "<<board PLACEMENT>>" stands for the 17 lines of the board diagram of a FEN
-# piece placement, and "<<banner>>" for the 8 lines the engine prints at
-# start-up. In @stdin and
+# piece placement, "<<banner>>" for the 8 lines the engine prints at
+# start-up, and "<<uci handshake>>" for the engine's reply to "uci" (its id
+# lines, its options and "uciok"), the lines of tests/uci/handshake.txt,
+# which the live UCI tests expect too. In @stdin and
 # @file sections "<<noeol>>" as the last line leaves the last line end off.
 # A line that has to begin with "@" is written with "@@".
 #
@@ -150,7 +152,7 @@ status=$?
 
 # Compares an actual file with an expected text (see the header).
 matches() {
-  awk -v expected="$1" -v expanded="$1.expanded" '
+  awk -v expected="$1" -v expanded="$1.expanded" -v handshake="$source_dir/tests/uci/handshake.txt" '
     function line_matches(pat, s,   parts, np, k, pos, at) {
       if (index(pat, "<<*>>") == 0) return pat == s
       np = split(pat, parts, /<<\*>>/)
@@ -214,6 +216,14 @@ matches() {
           E[++ne] = "A chess engine for the console, xboard and UCI; moves go as e2e4 or a7a8q."
           E[++ne] = ""
           E[++ne] = "Type '"'"'help'"'"' for a list of commands."
+          continue
+        }
+        if (l == "<<uci handshake>>") {
+          # An unreadable file leaves a line no output matches, and says why.
+          nh = 0
+          while ((got = (getline h < handshake)) > 0) { E[++ne] = h; nh++ }
+          close(handshake)
+          if (got < 0 || nh == 0) E[++ne] = "<<cannot read " handshake ">>"
           continue
         }
         gsub(/\\e/, "\033", l); E[++ne] = l

@@ -16,6 +16,11 @@ import time
 
 UCI_REPLIES = ("id ", "option ", "uciok", "readyok", "info ", "bestmove ")
 
+# The engine's reply to "uci": its id lines, its options and "uciok", as the
+# program tests expect it too.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "handshake.txt")) as _f:
+    HANDSHAKE = _f.read().splitlines()
+
 
 class SessionError(AssertionError):
     pass

@@ -20,7 +20,7 @@ import unittest
 # The source tree stays as it is: no compiled copy of the driver beside it.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_session import Session, info_fields  # noqa: E402
+from uci_session import HANDSHAKE, Session, info_fields  # noqa: E402
 
 ENGINE = None
 DATA = None
@@ -92,15 +92,7 @@ class Handshake(UciCase):
         e = Session(ENGINE)
         try:
             seen = e.handshake()
-            self.assertEqual(seen[-10:], ["id name Korvalis 0.50", "id author the Korvalis developers",
-                                         "option name OwnBook type check default true",
-                                         "option name Hash type spin default 32 min 2 max 65536",
-                                         "option name Clear Hash type button",
-                                         "option name Threads type spin default 1 min 1 max 256",
-                                         "option name MultiPV type spin default 1 min 1 max 64",
-                                         "option name Ponder type check default false",
-                                         "option name Move Overhead type spin default 10 min 0 max 5000",
-                                         "uciok"])
+            self.assertEqual(seen[-len(HANDSHAKE):], HANDSHAKE)
             self.assertEqual(e.sync(), [])
             e.send("setoption name No Such Option value 4")
             self.assertEqual(e.sync(), ["info string unknown option: No Such Option"])

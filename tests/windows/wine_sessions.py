@@ -22,7 +22,7 @@ sys.dont_write_bytecode = True
 ENGINE = sys.argv[1]
 SOURCE = sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "uci"))
-from uci_session import Session, info_fields  # noqa: E402
+from uci_session import HANDSHAKE, Session, info_fields  # noqa: E402
 
 
 class CrlfSession(Session):
@@ -37,8 +37,7 @@ class Uci(unittest.TestCase):
         e = CrlfSession(ENGINE)
         try:
             seen = e.handshake()
-            self.assertIn("id name Korvalis 0.50", seen)
-            self.assertTrue(any(l.startswith("option name Threads ") for l in seen), seen)
+            self.assertEqual(seen[-len(HANDSHAKE):], HANDSHAKE)
             e.send("setoption name Hash value 64")
             e.send("setoption name Threads value 2")
             e.send("setoption name Ponder value true")
