@@ -179,41 +179,42 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
                   int depth) {
   const int side = b->color_to_move;
   const int opponent = 1 - side;
-  for (;;) {
-    switch (sel->stage) {
-      case STAGE_REFUTATION_MOVE:
-        advance(sel, STAGE_TRANSPOSITION_MOVE);
-        if (*ref_result == HASH_MOVE_FOUND) {
-          if (hand_out_hash_move(b, list, count, ref_move, out)) return 1;
-          infolog("REF-HASHMOVE NOT FOUND.");
-        }
-        break;
-      case STAGE_TRANSPOSITION_MOVE:
-        advance(sel, STAGE_MORE_VALUABLE_CAPTURES);
-        if (*tt_result == HASH_MOVE_FOUND) {
-          if (hand_out_hash_move(b, list, count, tt_move, out)) return 1;
-          const bool dealt_with = *ref_result == HASH_MOVE_FOUND && ref_move->from_square == tt_move->from_square &&
-                                  ref_move->to_square == tt_move->to_square;
-          if (!dealt_with) infolog("TRANSP-HASHMOVE NOT FOUND.");
-        }
-        break;
-      case STAGE_MORE_VALUABLE_CAPTURES:
-        if (capture_stage_more_valuable(b, list, count, opponent, sel, out)) return 1;
-        advance(sel, STAGE_EQUAL_CAPTURES);
-        break;
-      case STAGE_EQUAL_CAPTURES:
-        if (capture_stage_equal(b, list, count, side, opponent, sel, out)) return 1;
-        advance(sel, STAGE_LESS_VALUABLE_CAPTURES);
-        break;
-      case STAGE_LESS_VALUABLE_CAPTURES:
-        if (capture_stage_less_valuable(b, list, count, side, opponent, sel, out)) return 1;
-        advance(sel, STAGE_THREATENED_PIECE);
-        break;
-      case STAGE_THREATENED_PIECE: {  // one move at most
-        advance(sel, STAGE_KILLER_MOVE);
-        const uint64_t opponent_attacks = get_defending_squares(b, opponent);
-        const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
-        if (!hanging) break;
+  // The stages follow each other in order: a stage with nothing left passes
+  // on to the next one straight away.
+  switch (sel->stage) {
+    case STAGE_REFUTATION_MOVE:
+      advance(sel, STAGE_TRANSPOSITION_MOVE);
+      if (*ref_result == HASH_MOVE_FOUND) {
+        if (hand_out_hash_move(b, list, count, ref_move, out)) return 1;
+        infolog("REF-HASHMOVE NOT FOUND.");
+      }
+      [[fallthrough]];
+    case STAGE_TRANSPOSITION_MOVE:
+      advance(sel, STAGE_MORE_VALUABLE_CAPTURES);
+      if (*tt_result == HASH_MOVE_FOUND) {
+        if (hand_out_hash_move(b, list, count, tt_move, out)) return 1;
+        const bool dealt_with = *ref_result == HASH_MOVE_FOUND && ref_move->from_square == tt_move->from_square &&
+                                ref_move->to_square == tt_move->to_square;
+        if (!dealt_with) infolog("TRANSP-HASHMOVE NOT FOUND.");
+      }
+      [[fallthrough]];
+    case STAGE_MORE_VALUABLE_CAPTURES:
+      if (capture_stage_more_valuable(b, list, count, opponent, sel, out)) return 1;
+      advance(sel, STAGE_EQUAL_CAPTURES);
+      [[fallthrough]];
+    case STAGE_EQUAL_CAPTURES:
+      if (capture_stage_equal(b, list, count, side, opponent, sel, out)) return 1;
+      advance(sel, STAGE_LESS_VALUABLE_CAPTURES);
+      [[fallthrough]];
+    case STAGE_LESS_VALUABLE_CAPTURES:
+      if (capture_stage_less_valuable(b, list, count, side, opponent, sel, out)) return 1;
+      advance(sel, STAGE_THREATENED_PIECE);
+      [[fallthrough]];
+    case STAGE_THREATENED_PIECE: {  // one move at most
+      advance(sel, STAGE_KILLER_MOVE);
+      const uint64_t opponent_attacks = get_defending_squares(b, opponent);
+      const uint64_t hanging = hanging_pieces(b, side, opponent_attacks);
+      if (hanging) {
         // (a) move a hanging piece to a square the opponent does not attack
         for (int i = count - 1; i >= 0; i--) {
           const uint64_t safe = list[i].targets & ~opponent_attacks;
@@ -226,56 +227,56 @@ int get_next_move(const board *b, piece_moves *list, int count, int *ref_result,
             if (attacks_from(b, side, list[i].piece, t) & hanging) return hand_out(b, &list[i], square[t], out);
           }
         }
-        break;
       }
-      // Once handed out the killer is no longer among the targets. The scan
-      // starts at the start each time: the killer record may change while
-      // the node's moves are searched (a child one ply deeper with the check
-      // extension has the same remaining depth), and the new one is looked
-      // for as well.
-      case STAGE_KILLER_MOVE:
-        for (int i = 0; i < count; i++) {
-          if ((list[i].from_square & killer->from_square) && (list[i].targets & killer->to_square))
-            return hand_out(b, &list[i], list[i].targets & killer->to_square, out);
-        }
-        advance(sel, STAGE_REMAINING_EQUAL);
-        break;
-      case STAGE_REMAINING_EQUAL:
-        for (int i = sel->entry; i < count; i++) {
-          const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
-          if (hit) {
-            sel->entry = i;
-            return hand_out(b, &list[i], lowest(hit), out);
-          }
-        }
-        advance(sel, STAGE_QUIET_MOVES);
-        break;
-      case STAGE_QUIET_MOVES: {  // en passant and pushing promotions included
-        uint64_t t;
-        const int i = next_quiet_entry(b, list, count, sel->entry, &t);
-        if (i >= 0) {
+    }
+      [[fallthrough]];
+    // Once handed out the killer is no longer among the targets. The scan
+    // starts at the start each time: the killer record may change while
+    // the node's moves are searched (a child one ply deeper with the check
+    // extension has the same remaining depth), and the new one is looked
+    // for as well.
+    case STAGE_KILLER_MOVE:
+      for (int i = 0; i < count; i++) {
+        if ((list[i].from_square & killer->from_square) && (list[i].targets & killer->to_square))
+          return hand_out(b, &list[i], list[i].targets & killer->to_square, out);
+      }
+      advance(sel, STAGE_REMAINING_EQUAL);
+      [[fallthrough]];
+    case STAGE_REMAINING_EQUAL:
+      for (int i = sel->entry; i < count; i++) {
+        const uint64_t hit = list[i].targets & peers_of(b, opponent, list[i].piece);
+        if (hit) {
           sel->entry = i;
-          return hand_out(b, &list[i], t, out);
+          return hand_out(b, &list[i], lowest(hit), out);
         }
-        advance(sel, STAGE_REMAINING_MOVES);
-        break;
       }
-      case STAGE_REMAINING_MOVES:  // in practice the captures the count did not favour
-        if (iteration_depth > 2 && depth <= 2) {
-          advance(sel, STAGE_NODE_DONE);
-          return 0;
-        }
-        for (int i = sel->entry; i < count; i++) {
-          if (list[i].targets) {
-            sel->entry = i;
-            return hand_out(b, &list[i], lowest(list[i].targets), out);
-          }
-        }
+      advance(sel, STAGE_QUIET_MOVES);
+      [[fallthrough]];
+    case STAGE_QUIET_MOVES: {  // en passant and pushing promotions included
+      uint64_t t;
+      const int i = next_quiet_entry(b, list, count, sel->entry, &t);
+      if (i >= 0) {
+        sel->entry = i;
+        return hand_out(b, &list[i], t, out);
+      }
+      advance(sel, STAGE_REMAINING_MOVES);
+    }
+      [[fallthrough]];
+    case STAGE_REMAINING_MOVES:  // in practice the captures the count did not favour
+      if (iteration_depth > 2 && depth <= 2) {
         advance(sel, STAGE_NODE_DONE);
         return 0;
-      default:
-        return 0;
-    }
+      }
+      for (int i = sel->entry; i < count; i++) {
+        if (list[i].targets) {
+          sel->entry = i;
+          return hand_out(b, &list[i], lowest(list[i].targets), out);
+        }
+      }
+      advance(sel, STAGE_NODE_DONE);
+      return 0;
+    default:
+      return 0;
   }
 }
 
