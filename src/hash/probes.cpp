@@ -1,5 +1,6 @@
 // Probes and stores of the transposition and refutation tables, and the
 // reads of single entries the search and the move choice make.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -151,19 +152,63 @@ int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int
   return stored_move(e, move_out);
 }
 
+// The layout the word-wise close below writes.
+static_assert(offsetof(hash_entry, value) == 8 && offsetof(hash_entry, depth) == 12 && offsetof(hash_entry, mark) == 13 &&
+                  offsetof(hash_entry, status) == 14 && offsetof(hash_entry, move_from) == 15 &&
+                  offsetof(hash_entry, move_to) == 16 && offsetof(hash_entry, windows_seen) == 18,
+              "the fields of an entry's second and third words");
+
 void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
                                 int stopping) {
   if (hashing.hash_probing == 0 || stopping) return;
   hash_entry *slot = transp_slot(b->hash_key);
-  entry_store store(slot);
-  hash_entry *e = store.get();
+  entry_word *w = entry_words(slot);
+  // The new words are put together in registers from the old ones: what a
+  // close writes replaces all that the old content could mean, so its check
+  // need not be read.
+  const uint64_t old_second = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
   // A slot held open stays as its holder left it.
-  if (e->mark != 0) return;
-  if (e->key != b->hash_key) {
-    e->key = b->hash_key;
-    note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
+  if (static_cast<uint8_t>(old_second >> 40) != 0) return;
+  const uint64_t old_first = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+  const uint64_t old_third = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+  uint64_t from = old_second >> 56;
+  uint64_t to = old_third & 0xff;
+  uint64_t byte = static_cast<uint64_t>(status);
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    from = static_cast<uint64_t>(__builtin_ctzll(m->from_square));
+    to = static_cast<uint64_t>(__builtin_ctzll(m->to_square));
   }
-  store_result(e, depth, m, has_move, value, status);
+  // The mate rule (apply_mate_rule), on the word.
+  uint64_t value_bits = static_cast<uint32_t>(value);
+  if (value < -MATE_LIMIT) {
+    if (byte & LOWER_BOUND) {
+      byte = 0;
+      value_bits = old_second & 0xffffffffULL;
+    } else {
+      value_bits = static_cast<uint32_t>(-(MATE_LIMIT + 1));
+      byte = (byte | UPPER_BOUND) & ~static_cast<uint64_t>(EXACT_VALUE | LOWER_BOUND);
+    }
+  } else if (value > MATE_LIMIT) {
+    if (byte & UPPER_BOUND) {
+      byte = 0;
+      value_bits = old_second & 0xffffffffULL;
+    } else {
+      value_bits = static_cast<uint32_t>(MATE_LIMIT + 1);
+      byte = (byte | LOWER_BOUND) & ~static_cast<uint64_t>(EXACT_VALUE | UPPER_BOUND);
+    }
+  }
+  const uint64_t first = b->hash_key;
+  const uint64_t second = value_bits | static_cast<uint64_t>(static_cast<uint8_t>(depth)) << 32 | (byte & 0xff) << 48 |
+                          from << 56;
+  uint64_t third = to | (old_third & 0xff00) |
+                   static_cast<uint64_t>(static_cast<uint16_t>(hashing.windows_count.load(std::memory_order_relaxed))) << 16;
+  third |= static_cast<uint64_t>(entry_check(first, second, third)) << 32;
+  if (first == old_first && second == old_second && third == old_third) return;
+  if (first != old_first) note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
+  __atomic_store_n(&w[0], first, __ATOMIC_RELAXED);
+  __atomic_store_n(&w[1], second, __ATOMIC_RELAXED);
+  __atomic_store_n(&w[2], third, __ATOMIC_RELAXED);
 }
 
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,

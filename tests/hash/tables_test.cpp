@@ -694,6 +694,67 @@ TEST_F(HashTables, SharedProbesKeepNoMarks) {
   check_entries(0);
 }
 
+// A shared close writes the entry word by word: every field as the plain
+// close writes it (the mate rule, a move only with a status, the old value
+// where the status byte becomes 0, the windows seen), over the slot's own
+// earlier result or another position's, and sealed so that probes use it.
+TEST_F(HashTables, SharedCloseWritesWhatThePlainCloseWrites) {
+  struct close_case {
+    uint64_t old_key;  // the position whose result the slot held before
+    int value, status, has_move;
+  };
+  const close_case cases[] = {
+      {A, 40, EXACT_VALUE, 1},          {A, -35, UPPER_BOUND, 0},        {A_TRANSP_TWIN, 60, LOWER_BOUND, 1},
+      {A, -999900, EXACT_VALUE, 1},     {A, -999900, LOWER_BOUND, 1},    {A, 999900, UPPER_BOUND, 0},
+      {A_TRANSP_TWIN, 999900, LOWER_BOUND, 1}, {A, 25, 0, 1},
+  };
+  const move old_move = mv("b1", "c3");
+  const move m = mv("g1", "f3");
+  for (const close_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << c.value << " status " << c.status << " move " << c.has_move);
+    // The slot's earlier content, then a re-search window it has not seen.
+    auto prepare = [&] {
+      reset_hashtables();
+      store(c.old_key, 3, 77, EXACT_VALUE, &old_move);
+      prepare_research(-500, 500);
+    };
+    prepare();
+    store(A, 6, c.value, c.status, c.has_move ? &m : nullptr);
+    hash_entry plain = tslot(A);
+
+    prepare();
+    check_entries(1);
+    share_tables(1);
+    board b = keyed(A);
+    move none{};
+    close_shared_transposition(6, &b, c.has_move ? &m : &none, c.has_move, c.value, c.status, 0);
+    hash_entry shared = tslot(A);
+    move out{};
+    int alpha = -INF, beta = INF, best = -INF;
+    const int probed = probe_shared_transposition(6, &b, &out, &alpha, &beta, &best, 0);
+    share_tables(0);
+    check_entries(0);
+
+    EXPECT_EQ(shared.key, plain.key);
+    EXPECT_EQ(shared.value, plain.value);
+    EXPECT_EQ(shared.depth, plain.depth);
+    EXPECT_EQ(shared.mark, 0);
+    EXPECT_EQ(shared.status, plain.status);
+    EXPECT_EQ(shared.windows_seen, plain.windows_seen);
+    if (plain.status & HAS_MOVE) {
+      EXPECT_EQ(shared.move_from, plain.move_from);
+      EXPECT_EQ(shared.move_to, plain.move_to);
+    }
+    // Sealed: the probe answers from the entry.
+    if (plain.status & EXACT_VALUE)
+      EXPECT_EQ(probed, plain.value);
+    else if (plain.status & HAS_MOVE)
+      EXPECT_EQ(probed, HASH_MOVE_FOUND);
+    else
+      EXPECT_EQ(probed, NO_HASH_VALUE);
+  }
+}
+
 // Entries written before there were helper threads get their checks when
 // checks are switched on; one written without them later is not used.
 TEST_F(HashTables, CheckedEntriesSealWhatIsThere) {
