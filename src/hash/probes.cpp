@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "hash/hash.h"
 #include "hash/entries.h"
@@ -152,34 +151,26 @@ int probe_shared_transposition(int8_t depth, const board *b, move *move_out, int
   return stored_move(e, move_out);
 }
 
-// The layout the word-wise close below writes.
+// Shared entries are written word by word, put together in registers: the
+// fields written one by one into a copy and read back as words would cost
+// a stall at every store (a load the processor cannot forward from the
+// narrower stores before it).
 static_assert(offsetof(hash_entry, value) == 8 && offsetof(hash_entry, depth) == 12 && offsetof(hash_entry, mark) == 13 &&
                   offsetof(hash_entry, status) == 14 && offsetof(hash_entry, move_from) == 15 &&
                   offsetof(hash_entry, move_to) == 16 && offsetof(hash_entry, windows_seen) == 18,
               "the fields of an entry's second and third words");
 
-void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
-                                int stopping) {
-  if (hashing.hash_probing == 0 || stopping) return;
-  hash_entry *slot = transp_slot(b->hash_key);
-  entry_word *w = entry_words(slot);
-  // The new words are put together in registers from the old ones: what a
-  // close writes replaces all that the old content could mean, so its check
-  // need not be read.
-  const uint64_t old_second = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
-  // A slot held open stays as its holder left it.
-  if (static_cast<uint8_t>(old_second >> 40) != 0) return;
-  const uint64_t old_first = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
-  const uint64_t old_third = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
-  uint64_t from = old_second >> 56;
-  uint64_t to = old_third & 0xff;
-  uint64_t byte = static_cast<uint64_t>(status);
-  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
-    byte |= HAS_MOVE;
-    from = static_cast<uint64_t>(__builtin_ctzll(m->from_square));
-    to = static_cast<uint64_t>(__builtin_ctzll(m->to_square));
-  }
-  // The mate rule (apply_mate_rule), on the word.
+namespace {
+
+// A result as a shared store writes it: the words of the entry of key from
+// the old words, the result and the stored move (from, to), with
+// apply_mate_rule's status byte and value.
+struct entry_words_out {
+  uint64_t first, second, third;
+};
+[[gnu::always_inline]] inline entry_words_out result_words(uint64_t key, uint64_t old_second, uint64_t old_third,
+                                                            int8_t depth, uint64_t mark, uint64_t byte, uint64_t from,
+                                                            uint64_t to, int value) {
   uint64_t value_bits = static_cast<uint32_t>(value);
   if (value < -MATE_LIMIT) {
     if (byte & LOWER_BOUND) {
@@ -198,17 +189,79 @@ void close_shared_transposition(int8_t depth, const board *b, const move *m, int
       byte = (byte | LOWER_BOUND) & ~static_cast<uint64_t>(EXACT_VALUE | UPPER_BOUND);
     }
   }
-  const uint64_t first = b->hash_key;
-  const uint64_t second = value_bits | static_cast<uint64_t>(static_cast<uint8_t>(depth)) << 32 | (byte & 0xff) << 48 |
-                          from << 56;
-  uint64_t third = to | (old_third & 0xff00) |
-                   static_cast<uint64_t>(static_cast<uint16_t>(hashing.windows_count.load(std::memory_order_relaxed))) << 16;
-  third |= static_cast<uint64_t>(entry_check(first, second, third)) << 32;
-  if (first == old_first && second == old_second && third == old_third) return;
-  if (first != old_first) note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
-  __atomic_store_n(&w[0], first, __ATOMIC_RELAXED);
-  __atomic_store_n(&w[1], second, __ATOMIC_RELAXED);
-  __atomic_store_n(&w[2], third, __ATOMIC_RELAXED);
+  entry_words_out w;
+  w.first = key;
+  w.second = value_bits | static_cast<uint64_t>(static_cast<uint8_t>(depth)) << 32 | mark << 40 | (byte & 0xff) << 48 |
+             from << 56;
+  w.third = to | (old_third & 0xff00) |
+            static_cast<uint64_t>(static_cast<uint16_t>(hashing.windows_count.load(std::memory_order_relaxed))) << 16;
+  w.third |= static_cast<uint64_t>(entry_check(w.first, w.second, w.third)) << 32;
+  return w;
+}
+
+// Writes the words into the slot unless they are there already.
+[[gnu::always_inline]] inline void write_words(entry_word *slot, const entry_words_out &w, uint64_t old_first,
+                                               uint64_t old_second, uint64_t old_third) {
+  if (w.first == old_first && w.second == old_second && w.third == old_third) return;
+  __atomic_store_n(&slot[0], w.first, __ATOMIC_RELAXED);
+  __atomic_store_n(&slot[1], w.second, __ATOMIC_RELAXED);
+  __atomic_store_n(&slot[2], w.third, __ATOMIC_RELAXED);
+}
+
+// record_refutation into a shared table.
+void record_shared_refutation(int8_t depth, const board *b, const move *m, int value, int status) {
+  hash_entry *slot = ref_slot(b->hash_key);
+  entry_word *w = entry_words(slot);
+  const uint64_t old_first = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+  const uint64_t old_second = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
+  const uint64_t old_third = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+  // A deeper cutoff of this search, still usable, keeps its slot: its
+  // status with the windows it has not seen, and only a sound entry.
+  const int8_t old_depth = static_cast<int8_t>(old_second >> 32);
+  const uint8_t old_mark = static_cast<uint8_t>(old_second >> 40);
+  if (old_depth > depth && old_mark >= hashing.sequence) {
+    hash_entry old;
+    entry_word *o = entry_words(&old);
+    o[0] = old_first;
+    o[1] = old_second;
+    o[2] = old_third;
+    if (static_cast<uint32_t>(old_third >> 32) == entry_check(old_first, old_second, old_third)) {
+      apply_windows(&old);
+      if (old.status != 0) return;
+    }
+  }
+  if (old_first != b->hash_key) note_keyed(hashing.ref_blocks, hashing.ref_table, slot);
+  const entry_words_out out = result_words(
+      b->hash_key, old_second, old_third, depth, hashing.sequence, static_cast<uint64_t>(status),
+      static_cast<uint64_t>(__builtin_ctzll(m->from_square)), static_cast<uint64_t>(__builtin_ctzll(m->to_square)), value);
+  write_words(w, out, old_first, old_second, old_third);
+}
+
+}  // namespace
+
+void close_shared_transposition(int8_t depth, const board *b, const move *m, int has_move, int value, int status,
+                                int stopping) {
+  if (hashing.hash_probing == 0 || stopping) return;
+  hash_entry *slot = transp_slot(b->hash_key);
+  entry_word *w = entry_words(slot);
+  // What a close writes replaces all that the old content could mean, so
+  // the old check need not be read.
+  const uint64_t old_second = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
+  // A slot held open stays as its holder left it.
+  if (static_cast<uint8_t>(old_second >> 40) != 0) return;
+  const uint64_t old_first = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
+  const uint64_t old_third = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
+  uint64_t from = old_second >> 56;
+  uint64_t to = old_third & 0xff;
+  uint64_t byte = static_cast<uint64_t>(status);
+  if (status != 0 && has_move != 0 && m->from_square != 0 && m->to_square != 0) {
+    byte |= HAS_MOVE;
+    from = static_cast<uint64_t>(__builtin_ctzll(m->from_square));
+    to = static_cast<uint64_t>(__builtin_ctzll(m->to_square));
+  }
+  if (old_first != b->hash_key) note_keyed(hashing.transp_blocks, hashing.transp_table, slot);
+  write_words(w, result_words(b->hash_key, old_second, old_third, depth, 0, byte, from, to, value), old_first,
+              old_second, old_third);
 }
 
 int probe_refutation(int8_t depth, const board *b, move *move_out, int *alpha, int *beta,
@@ -255,11 +308,12 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   if (hashing.hash_probing == 0) return;
   // A refutation is a move; one without squares is not kept.
   if (m->from_square == 0 || m->to_square == 0) return;
+  if (hashing.shared) {
+    record_shared_refutation(depth, b, m, value, status);
+    return;
+  }
   hash_entry *slot = ref_slot(b->hash_key);
-  // A shared table is stored into under the entry's lock, through a copy.
-  std::optional<entry_store> store;
   hash_entry *e = slot;
-  if (hashing.shared) e = store.emplace(slot).get();
   apply_windows(e);
   // A deeper cutoff of this search, still usable, keeps its slot.
   if (e->depth > depth && e->mark >= hashing.sequence && e->status != 0) return;

@@ -755,6 +755,61 @@ TEST_F(HashTables, SharedCloseWritesWhatThePlainCloseWrites) {
   }
 }
 
+// The same for a refutation: a shared store replaces the slot, or leaves a
+// deeper cutoff of the current search in it, as the plain store does.
+TEST_F(HashTables, SharedRefutationStoresAsThePlainOne) {
+  struct refutation_case {
+    uint64_t old_key;
+    int old_depth;
+    bool old_search_earlier;  // the slot's cutoff is from an earlier search
+    int depth, value, status;
+  };
+  const refutation_case cases[] = {
+      {A, 6, false, 4, 120, LOWER_BOUND},      {A_REF_TWIN, 6, false, 4, 120, LOWER_BOUND},
+      {A_REF_TWIN, 6, true, 4, -80, UPPER_BOUND}, {A, 3, false, 5, 999900, LOWER_BOUND},
+      {A, 3, false, 5, 999900, UPPER_BOUND},   {A, 3, false, 5, -999900, LOWER_BOUND},
+  };
+  const move old_move = mv("b1", "c3");
+  const move m = mv("g1", "f3");
+  for (const refutation_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "old depth " << c.old_depth << " value " << c.value << " status " << c.status);
+    auto prepare = [&] {
+      reset_hashtables();
+      refute(c.old_key, c.old_depth, 77, LOWER_BOUND, old_move);
+      if (c.old_search_earlier) clear_hashtable();
+      prepare_research(-500, 500);
+    };
+    prepare();
+    refute(A, c.depth, c.value, c.status, m);
+    const hash_entry plain = rslot(A);
+    prepare();
+    check_entries(1);
+    share_tables(1);
+    refute(A, c.depth, c.value, c.status, m);
+    const hash_entry shared = rslot(A);
+    board b = keyed(plain.key);
+    move out{};
+    int alpha = -INF, beta = INF, best = -INF;
+    const int probed = probe_refutation(1, &b, &out, &alpha, &beta, &best);
+    share_tables(0);
+    check_entries(0);
+
+    EXPECT_EQ(shared.key, plain.key);
+    EXPECT_EQ(shared.value, plain.value);
+    EXPECT_EQ(shared.depth, plain.depth);
+    EXPECT_EQ(shared.mark, plain.mark);
+    EXPECT_EQ(shared.move_from, plain.move_from);
+    EXPECT_EQ(shared.move_to, plain.move_to);
+    // The plain store may have left the windows unseen in a kept entry,
+    // which the probes apply as they read it.
+    EXPECT_EQ(entry_status(&shared), entry_status(&plain));
+    // Sealed: the probe finds the move.
+    if (plain.status != 0) {
+      EXPECT_EQ(probed, HASH_MOVE_FOUND);
+    }
+  }
+}
+
 // Entries written before there were helper threads get their checks when
 // checks are switched on; one written without them later is not used.
 TEST_F(HashTables, CheckedEntriesSealWhatIsThere) {
