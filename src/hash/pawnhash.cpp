@@ -4,18 +4,9 @@
 
 #include "hash/hash.h"
 
-namespace {
-
-inline pawn_entry *scratch_slot(const pawn_scratch *scratch, uint64_t pawn_key) {
-  if (scratch->table == nullptr) return pawn_slot(pawn_key);
-  return &scratch->table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
-}
-
-}  // namespace
-
 int probe_pawn_hash(const board *b, pawn_scratch *scratch) {
   scratch->probes++;
-  const pawn_entry *slot = scratch_slot(scratch, b->pawn_hash_key);
+  const pawn_entry *slot = pawn_slot(scratch, b->pawn_hash_key);
   if (slot->key == b->pawn_hash_key) {
     scratch->hits++;
     scratch->record = *slot;
@@ -27,7 +18,7 @@ int probe_pawn_hash(const board *b, pawn_scratch *scratch) {
 
 void record_pawn_hash(const board *b, pawn_scratch *scratch) {
   scratch->record.key = b->pawn_hash_key;
-  *scratch_slot(scratch, b->pawn_hash_key) = scratch->record;
+  *pawn_slot(scratch, b->pawn_hash_key) = scratch->record;
 }
 
 void record_pawn_hash(const board *b, pawn_entry *record) {

@@ -38,8 +38,16 @@ inline pawn_entry *pawn_slot(uint64_t pawn_key) {
   return &hashing.pawn_table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
 }
 
-[[gnu::always_inline]] inline void prefetch_pawn_entry(uint64_t pawn_key) {
-  const char *p = reinterpret_cast<const char *>(pawn_slot(pawn_key));
+// The entry of a pawn key in the pawn table a search thread uses: its own
+// (a helper's) or the shared one.
+inline pawn_entry *pawn_slot(const pawn_scratch *scratch, uint64_t pawn_key) {
+  if (scratch->table == nullptr) return pawn_slot(pawn_key);
+  return &scratch->table[static_cast<uint32_t>(pawn_key) & (PAWN_TABLE_SIZE - 1)];
+}
+
+// Starts loading the pawn entry of a key in the thread's pawn table.
+[[gnu::always_inline]] inline void prefetch_pawn_entry(const pawn_scratch *scratch, uint64_t pawn_key) {
+  const char *p = reinterpret_cast<const char *>(pawn_slot(scratch, pawn_key));
   prefetch_line(p);
   prefetch_line(p + sizeof(pawn_entry) - 1);
 }

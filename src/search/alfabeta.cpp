@@ -197,7 +197,7 @@ int quiescence(search_state *s, const board *b, int color, int node_type, int al
   // The deepest ply of the iteration is a quiescence node's.
   if (ply > s->seldepth) s->seldepth = ply;
   // The evaluation's pawn probe comes soon; start loading its entry now.
-  prefetch_pawn_entry(b->pawn_hash_key);
+  prefetch_pawn_entry(&s->pawns, b->pawn_hash_key);
   // Step 1: the previous move left the mover's king en prise.
   if (king_capturable(b)) return ILLEGAL_SCORE;
   // Step 2: count the node.
