@@ -141,8 +141,8 @@ int path_repetitions(const search_state *s, const board *b) {
 // the one repetition rule to either count. A probe that does not settle
 // the node leaves it open, and every exit from then on closes it exactly
 // once (the checked build verifies it as the node returns). While the
-// search is being stopped the entry keeps nothing usable, and a helper
-// stores only its deeper results.
+// search is being stopped (or a helper gives its iteration up) the entry
+// keeps nothing usable, and a helper stores only its deeper results.
 class node_entry {
  public:
   node_entry(const search_state *s, const board *b) : s_(s), b_(b) {}
@@ -173,7 +173,7 @@ class node_entry {
 #ifdef KORVALIS_CHECKS
     closes_++;
 #endif
-    const int stopping = abort_search.load(std::memory_order_relaxed);
+    const int stopping = abort_search.load(std::memory_order_relaxed) | s_->abandoned;
     if (s_->helper && depth < HELPER_STORE_DEPTH) return;
     if (hashing.shared)
       close_shared_transposition(depth, b_, m, has_move, value, status, stopping);
@@ -259,17 +259,23 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
   move tt_move{};
   move best_move{};
 
-  // Step 1: count the node; an aborted search unwinds with 0.
+  // Step 1: count the node; an aborted search, or an iteration a helper
+  // gives up, unwinds with 0.
   s->visited_nodes++;
-  if (abort_search.load(std::memory_order_relaxed)) return 0;
+  if (abort_search.load(std::memory_order_relaxed) || s->abandoned) return 0;
 
   // Step 2: look at the input and the clock every so many nodes. Once the
   // first two iterations are done there is a move to play.
   if (s->visited_nodes - s->node_count_at_last_check >= NODES_TO_SEARCH_BETWEEN_TIME_CHECKS) {
     s->node_count_at_last_check = s->visited_nodes;
     if (s->helper) {
-      // A helper reads neither; the main thread reads its count.
+      // A helper reads neither; the main thread reads its count. An
+      // iteration the main thread has completed meanwhile is given up.
       s->published_nodes->store(s->visited_nodes, std::memory_order_relaxed);
+      if (s->main_completed->load(std::memory_order_relaxed) >= iteration_depth) {
+        s->abandoned = 1;
+        return 0;
+      }
     } else if (input_stops_search(s, iteration_depth > 2) || time_is_up(&s->progress, iteration_depth, 1)) {
       abort_search = 1;
       return 0;
@@ -412,7 +418,7 @@ int alphabeta(search_state *s, const board *b, int color, int node_type, int alp
     killer->to_square = current.to_square;
     killer->value = best;
     const int8_t rd = static_cast<int8_t>(depth + ext);
-    if (!abort_search.load(std::memory_order_relaxed) && !(s->helper && depth < HELPER_STORE_DEPTH))
+    if (!abort_search.load(std::memory_order_relaxed) && !s->abandoned && !(s->helper && depth < HELPER_STORE_DEPTH))
       record_refutation(rd, b, &current, best, bound);
     entry.close(rd, &current, 1, best, bound);
     return best;

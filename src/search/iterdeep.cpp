@@ -301,7 +301,7 @@ void iterative_deepening_aspiration_search(search_state *s, board *b, std::vecto
       search_report().iteration_complete(b, depth, pass.best, working, s->root_lines, seldepth, figures_of(*s));
       seldepth = 0;
       root_list = working;
-      publish_root_moves(working);
+      publish_root_moves(working, depth, pass.best);
       if (search_ends(s, b, depth, pass, max_depth, limits.searchmoves.empty())) break;
       depth++;
       w.state = ASPIRATION_WINDOW;

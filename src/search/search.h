@@ -79,6 +79,11 @@ struct alignas(64) search_state {
   std::array<uint64_t, MAX_PLY> path_keys{};
   std::vector<game_mark> game;
   std::atomic<int64_t> *published_nodes = nullptr;
+  // A helper's: the main thread's last completed iteration; and 1 while the
+  // helper gives up an iteration of that depth or less, its nodes
+  // returning at once and storing nothing. Always 0 in the main thread.
+  const std::atomic<int> *main_completed = nullptr;
+  int abandoned = 0;
   // The principal variation as the search finds it: lines[p] is the line of
   // the alpha-beta node at ply p, emptied when the node is entered and set
   // to the move and its child's line whenever a move becomes the node's best
@@ -119,8 +124,9 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
                          int helpers);
 void stop_helper_search();
 // After each completed iteration: the root moves with their new values,
-// which order the helpers' next passes.
-void publish_root_moves(const std::vector<move> &root_moves);
+// which order the helpers' next passes, the iteration's depth and its
+// value, around which the helpers set their windows.
+void publish_root_moves(const std::vector<move> &root_moves, int depth, int value);
 
 // Set to 1 when the clock or the input stops a search, cleared by the
 // search framing; while it is set every search node returns 0 and the

@@ -2,7 +2,10 @@
 // the search of the game, each helper searches the same root over the
 // shared transposition and refutation tables with a state of its own,
 // taking the root moves in an order of its own, so that the tables fill
-// with results the main search then finds. Helpers read no clock and no
+// with results the main search then finds. Each helper searches the
+// iteration the main thread is in, every other helper the one after it,
+// in a window around the main thread's last value, and gives an iteration
+// up once the main thread has completed it. Helpers read no clock and no
 // input, report nothing and keep no open marks; they stop when the main
 // thread stops, and the move played is the main thread's. The threads are
 // started once and wait between searches; a search wakes no more of them
@@ -54,26 +57,35 @@ struct helper_pool {
   std::vector<game_mark> game;
   int max_depth = 2;
   int root_order = 0;                // root_moves published by the main thread so far
+  int completed_value = 0;           // the value of the main thread's last completed iteration
   int counted = 0;                   // helpers whose nodes count in the last search's total (read by the main thread)
   int refuse_after = -1;             // tests: helpers beyond this many are refused, -1 for none
   refusal_kind refusal = REFUSE_THREAD;
 };
 helper_pool pool;
+// The depth of the main thread's last completed iteration, which every
+// helper reads every so many nodes: on a cache line of its own.
+struct alignas(64) completed_iteration {
+  std::atomic<int> depth{0};
+};
+completed_iteration main_completed;
 
-// One pass of a helper over the root moves at depth, in the main thread's
-// order but starting elsewhere: first every helpers-th move from the one
-// after its index on, then the others. So while the main thread searches
-// its first move, each helper searches moves it comes to later, which it
-// then finds settled in the tables. The window is the full one, raised by
-// each value found.
-void helper_root_pass(search_state *s, board *root, std::vector<move> &moves, int depth, int index, int helpers) {
+// One pass of a helper over the root moves at depth in the window (alpha,
+// beta), in the main thread's order but starting elsewhere: first every
+// helpers-th move from the one after its index on, then the others. So
+// while the main thread searches its first move, each helper searches moves
+// it comes to later, which it then finds settled in the tables. The window
+// is raised by each value found; returns the best value.
+int helper_root_pass(search_state *s, board *root, std::vector<move> &moves, int depth, int index, int helpers,
+                     int alpha, int beta) {
   const int n = static_cast<int>(moves.size());
   std::array<int, MAX_MOVES> order;
   std::array<int, MAX_MOVES> taken{};
   int stage = ROOT_STAGE_MORE_VALUABLE_CAPTURES;
+  int best = -INFINITE_SCORE;
   for (int k = 0; k < n; k++) {
     order[k] = get_next_root_move(root, moves.data(), n, &stage, taken.data());
-    if (order[k] < 0) return;
+    if (order[k] < 0) return best;
     taken[order[k]] = 1;
   }
   std::array<int, MAX_MOVES> pass_order;
@@ -85,26 +97,37 @@ void helper_root_pass(search_state *s, board *root, std::vector<move> &moves, in
   }
   for (int k = 0; k < n; k++)
     if (!taken[order[k]]) pass_order[count++] = order[k];
-  int alpha = -INFINITE_SCORE;
   board child;
-  for (int k = 0; k < count; k++) {
+  for (int k = 0; k < count && best < beta; k++) {
     s->ply = 0;
     makemove(root, &child, moves[pass_order[k]], depth);
-    const int v = alphabeta(s, &child, root->color_to_move, MIN_NODE, alpha, INFINITE_SCORE, depth - 1, depth, 1);
-    if (abort_search.load(std::memory_order_relaxed)) return;
-    if (v != ILLEGAL_SCORE && v > alpha) alpha = v;
+    const int v = alphabeta(s, &child, root->color_to_move, MIN_NODE, alpha, beta, depth - 1, depth, 1);
+    if (abort_search.load(std::memory_order_relaxed) || s->abandoned) return best;
+    if (v == ILLEGAL_SCORE) continue;
+    if (v > best) best = v;
+    if (best > alpha) alpha = best;
   }
+  return best;
 }
 
-// One helper's search: iterative deepening over its copy of the root moves,
-// from the first iteration to one past the main thread's limit, until the
-// main thread stops it.
+// The window of a helper's pass: around the main thread's last value, as
+// the main thread's first pass of an iteration; a side the pass fails on
+// is opened.
+constexpr int HELPER_WINDOW = 50;
+
+// One helper's search: iterative deepening over its copy of the root
+// moves, each iteration at least the one the main thread is in (the first
+// helper and every other one after it one further: with a single helper,
+// the next iteration's later moves are settled while the main thread
+// completes its iteration and searches the next one's first move), up to
+// one past the main thread's limit, until the main thread stops it.
 void helper_search(helper_thread *h) {
   search_state &s = h->state;
   s = search_state{};
   s.helper = 1;
   s.pawns.table = h->pawns.data();
   s.published_nodes = &h->nodes;
+  s.main_completed = &main_completed.depth;
   board root;
   std::vector<move> moves;
   int max_depth;
@@ -120,18 +143,34 @@ void helper_search(helper_thread *h) {
   s.killers.assign(static_cast<size_t>(max_depth) + 2, killer_entry{});
   s.path_keys[0] = root.hash_key;
   int root_order = 0;
-  for (int depth = 2; depth <= max_depth + 1; depth++) {
-    if (abort_search.load(std::memory_order_relaxed)) break;
+  int depth = 1;
+  while (!abort_search.load(std::memory_order_relaxed)) {
+    int value;
     {
       // The root moves with the values of the main thread's last iteration,
-      // which order them.
+      // which order them, and that iteration's depth and value.
       const std::lock_guard<std::mutex> lock(pool.mutex);
       if (pool.root_order != root_order) {
         moves = pool.root_moves;
         root_order = pool.root_order;
       }
+      value = pool.completed_value;
     }
-    helper_root_pass(&s, &root, moves, depth, h->index, helpers);
+    depth = std::max(depth + 1, main_completed.depth.load(std::memory_order_relaxed) + 1 + (h->index + 1) % 2);
+    if (depth > max_depth + 1) break;
+    s.abandoned = 0;
+    int alpha = value - HELPER_WINDOW;
+    int beta = value + HELPER_WINDOW;
+    for (;;) {
+      const int best = helper_root_pass(&s, &root, moves, depth, h->index, helpers, alpha, beta);
+      if (abort_search.load(std::memory_order_relaxed) || s.abandoned) break;
+      if (best <= alpha && alpha > -INFINITE_SCORE)
+        alpha = -INFINITE_SCORE;
+      else if (best >= beta && beta < INFINITE_SCORE)
+        beta = INFINITE_SCORE;
+      else
+        break;
+    }
   }
   h->nodes.store(s.visited_nodes, std::memory_order_relaxed);
 }
@@ -239,6 +278,8 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
     pool.root_moves = root_moves;
     pool.game = game_positions();
     pool.max_depth = max_depth;
+    pool.completed_value = 0;
+    main_completed.depth.store(1, std::memory_order_relaxed);
     // The main thread finds repetitions as the helpers do.
     main->game = pool.game;
     main->path_keys[0] = root->hash_key;
@@ -253,11 +294,13 @@ void start_helper_search(search_state *main, const board *root, const std::vecto
   }
 }
 
-void publish_root_moves(const std::vector<move> &root_moves) {
+void publish_root_moves(const std::vector<move> &root_moves, int depth, int value) {
   const std::lock_guard<std::mutex> lock(pool.mutex);
   if (pool.active == 0) return;
   pool.root_moves = root_moves;
   pool.root_order++;
+  pool.completed_value = value;
+  main_completed.depth.store(depth, std::memory_order_relaxed);
 }
 
 void stop_helper_search() {

@@ -1,6 +1,8 @@
 // Alpha-beta and quiescence nodes: values, mate and draw scores, illegal
 // positions, the st.probes and stores, null-move conditions, check extension,
 // cutoff statistics and the abort.
+#include <atomic>
+
 #include "perpetual_cases.h"
 #include "search_helpers.h"
 #include "support/positions.h"
@@ -233,6 +235,54 @@ TEST_F(SearchTest, ClockStopsTheSearch) {
   alphabeta(&st, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 1, 2, 1);
   EXPECT_EQ(abort_search, 0);
   stop_own_clock();
+}
+
+// A helper thread looks, where the main thread looks at the clock, at the
+// main thread's last completed iteration: once that reaches the helper's,
+// the helper gives the iteration up, its nodes unwinding with 0 and
+// storing nothing; an iteration beyond it is searched and stored.
+TEST_F(SearchTest, HelperGivesUpAnIterationTheMainThreadCompleted) {
+  const board b = position(KIWIPETE_FEN);
+  check_entries(1);
+  std::atomic<int64_t> published{0};
+  std::atomic<int> completed{0};
+  int64_t searched = 0;  // the nodes of the iteration searched to its end
+  for (const int main_done : {5, 6}) {
+    SCOPED_TRACE(main_done);
+    reset_search_memory();
+    share_tables(1);
+    search_state s;
+    s.killers.assign(64, killer_entry{});
+    s.helper = 1;
+    s.published_nodes = &published;
+    s.main_completed = &completed;
+    completed = main_done;
+    // The first look comes some nodes into the tree.
+    const int64_t start = NODES_TO_SEARCH_BETWEEN_TIME_CHECKS - 200;
+    s.visited_nodes = start;
+    const int v = alphabeta(&s, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 5, 6, 1);
+    board probe = b;
+    move out{};
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, best = -INFINITE_SCORE;
+    const int stored = probe_shared_transposition(1, &probe, &out, &alpha, &beta, &best, 0);
+    share_tables(0);
+    EXPECT_GE(published, NODES_TO_SEARCH_BETWEEN_TIME_CHECKS);
+    if (main_done < 6) {
+      searched = s.visited_nodes - start;
+      EXPECT_EQ(s.abandoned, 0);
+      EXPECT_NE(stored, NO_HASH_VALUE);
+    } else {
+      EXPECT_EQ(s.abandoned, 1);
+      EXPECT_EQ(v, 0);
+      EXPECT_LT((s.visited_nodes - start) * 10, searched);
+      EXPECT_EQ(stored, NO_HASH_VALUE);
+      // Until the helper starts another iteration, every node returns at once.
+      const int64_t nodes = s.visited_nodes;
+      EXPECT_EQ(alphabeta(&s, &b, WHITE, MAX_NODE, -INFINITE_SCORE, INFINITE_SCORE, 5, 6, 1), 0);
+      EXPECT_EQ(s.visited_nodes, nodes + 1);
+    }
+  }
+  check_entries(0);
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatAndResolvesCaptures) {
