@@ -24,8 +24,9 @@ against one thread's and the share of the cores the engine had, which tell
 the engine's own cost per node apart from the machine's load. A search that
 ends before the depth (a mate found) is reported and left out.
 
---stockfish PATH measures Stockfish the same way on the same cores and
-positions, to --sf-depth (default 22, where one thread takes about half as
+--baseline PATH measures another Korvalis binary (an earlier build) in the
+same rounds, side by side, and --stockfish PATH measures Stockfish the same
+way on the same cores and positions, to --sf-depth (default 22, where one thread takes about half as
 long as Korvalis's at depth 12), for comparison. --hash sets both engines'
 Hash; --verbose prints every search.
 
@@ -154,36 +155,14 @@ def figures(results, counts, positions):
     return out, done
 
 
-def measure(name, cmd, args, depth, counts, positions, workdir):
+def report(name, depth, args, counts, positions, results, rounds):
+    """Prints one engine's figures."""
     print(f"\n{name}: depth {depth}, Threads {','.join(map(str, counts))}, {args.rounds} rounds, "
-          f"cores {args.cpus}, Hash {args.hash}", flush=True)
-    engines = {n: Engine(cmd, args.cpus, n, args.hash, workdir) for n in counts}
-    # The first search of a process prepares its tables; not counted.
-    for e in engines.values():
-        e.search(positions[0][1], 4)
-    results = {}
-    rounds = []
-    for r in range(args.rounds):
-        round_results = {}
-        for p, (pid, fen) in enumerate(positions):
-            k = (r + p) % len(counts)
-            for n in counts[k:] + counts[:k]:
-                got = engines[n].search(fen, depth)
-                if got is None:
-                    print(f"  {pid}: Threads {n} ended before depth {depth}; left out", flush=True)
-                    continue
-                if args.verbose:
-                    print(f"    round {r + 1} {pid} Threads {n}: {got[0]} ms, {got[1]} nodes, "
-                          f"{got[2]:.0f} processor ms", flush=True)
-                results.setdefault((n, p), []).append(got)
-                round_results[(n, p)] = [got]
-        rounds.append(round_results)
-        f, _ = figures(round_results, counts, range(len(positions)))
-        print(f"  round {r + 1}: " + "; ".join(f"{n}: time {f[n][0]:.2f} geo {f[n][1]:.2f} rate {f[n][2]:.2f}x"
-                                              for n in counts[1:] if n in f), flush=True)
-    for e in engines.values():
-        e.quit()
+          f"cores {args.cpus}, Hash {args.hash}")
     f, done = figures(results, counts, range(len(positions)))
+    if not done:
+        print("  no position finished at every thread count")
+        return
     print("  position  " + "".join(f"{'T' + str(n) + ' ms':>10}" for n in counts) +
           "".join(f"{'x' + str(n):>7}" for n in counts[1:]))
     for p in done:
@@ -198,14 +177,54 @@ def measure(name, cmd, args, depth, counts, positions, workdir):
     for n in counts[1:]:
         print(f"  Threads {n}: time to depth {f[n][0]:.2f} summed {spread(n, 0)}, "
               f"{f[n][1]:.2f} geometric mean {spread(n, 1)}; node rate {f[n][2]:.2f}x {spread(n, 2)}; "
-              f"per processor second {f[n][3]:.2f} of one thread's, cores had {f[n][4]:.2f}", flush=True)
-    print(f"  (rounds' spread in brackets; Threads {counts[0]} had {f[counts[0]][4]:.2f} of its core)")
-    return f
+              f"per processor second {f[n][3]:.2f} of one thread's, cores had {f[n][4]:.2f}")
+    print(f"  (rounds' spread in brackets; Threads {counts[0]} had {f[counts[0]][4]:.2f} of its core)", flush=True)
+
+
+def measure(lineup, args, counts, positions, workdir):
+    """lineup: (name, command, depth) of each engine to measure. Every round
+    searches each position with every engine at every thread count, the
+    order of the engines and of the counts rotating, so that all of them
+    meet the machine's load alike."""
+    engines = {(e, n): Engine(cmd, args.cpus, n, args.hash, workdir)
+               for e, (_, cmd, _) in enumerate(lineup) for n in counts}
+    # The first search of a process prepares its tables; not counted.
+    for engine in engines.values():
+        engine.search(positions[0][1], 4)
+    results = [{} for _ in lineup]
+    rounds = [[] for _ in lineup]
+    jobs = [(e, n) for e in range(len(lineup)) for n in counts]
+    for r in range(args.rounds):
+        round_results = [{} for _ in lineup]
+        for p, (pid, fen) in enumerate(positions):
+            k = (r + p) % len(jobs)
+            for e, n in jobs[k:] + jobs[:k]:
+                name, _, depth = lineup[e]
+                got = engines[(e, n)].search(fen, depth)
+                if got is None:
+                    print(f"  {name} {pid}: Threads {n} ended before depth {depth}; left out", flush=True)
+                    continue
+                if args.verbose:
+                    print(f"    round {r + 1} {name} {pid} Threads {n}: {got[0]} ms, {got[1]} nodes, "
+                          f"{got[2]:.0f} processor ms", flush=True)
+                results[e].setdefault((n, p), []).append(got)
+                round_results[e][(n, p)] = [got]
+        for e, (name, _, _) in enumerate(lineup):
+            rounds[e].append(round_results[e])
+            f, _ = figures(round_results[e], counts, range(len(positions)))
+            print(f"  round {r + 1} {name}: " + "; ".join(
+                f"{n}: time {f[n][0]:.2f} geo {f[n][1]:.2f} rate {f[n][2]:.2f}x" for n in counts[1:] if n in f),
+                  flush=True)
+    for engine in engines.values():
+        engine.quit()
+    for e, (name, _, depth) in enumerate(lineup):
+        report(name, depth, args, counts, positions, results[e], rounds[e])
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--engine", default=os.path.join(REPO, "build", "korvalis"), help="the korvalis binary")
+    ap.add_argument("--baseline", help="another korvalis binary (an earlier build), measured side by side")
     ap.add_argument("--threads", default="1,2,4", help="thread counts, the first the base (default 1,2,4)")
     ap.add_argument("--depth", type=int, default=12)
     ap.add_argument("--rounds", type=int, default=3)
@@ -219,12 +238,18 @@ def main():
     args = ap.parse_args()
     counts = [int(x) for x in args.threads.split(",")]
     positions = POSITIONS[:args.positions]
+    lineup = []
+    if not args.skip_korvalis:
+        lineup.append(("Korvalis", [args.engine], args.depth))
+    if args.baseline:
+        lineup.append(("Baseline", [args.baseline], args.depth))
+    if args.stockfish:
+        lineup.append(("Stockfish", [args.stockfish], args.sf_depth))
+    if not lineup:
+        sys.exit("nothing to measure")
     with tempfile.TemporaryDirectory() as workdir:
-        # The scratch directory takes the engine's logs; no book there.
-        if not args.skip_korvalis:
-            measure("Korvalis", [args.engine], args, args.depth, counts, positions, workdir)
-        if args.stockfish:
-            measure("Stockfish", [args.stockfish], args, args.sf_depth, counts, positions, workdir)
+        # The scratch directory takes the engines' logs; no book there.
+        measure(lineup, args, counts, positions, workdir)
 
 
 if __name__ == "__main__":
