@@ -26,6 +26,8 @@ enum uci_option_id {
   OPTION_MULTIPV,
   OPTION_PONDER,
   OPTION_MOVE_OVERHEAD,
+  OPTION_LIMIT_STRENGTH,
+  OPTION_ELO,
   OPTION_COUNT
 };
 // The value an option has now: a check 1 (true) or 0, a spin its number.

@@ -80,6 +80,7 @@ search_limits limits_of_go(const loop_state &s, const go_limits &g) {
   limits.nodes = g.nodes > 0 ? g.nodes : 0;
   limits.mate = g.mate > 0 ? static_cast<int>(clamp(g.mate, 1, MAX_DEPTH)) : 0;
   limits.lines = uci_option(OPTION_MULTIPV);
+  limits.strength = uci_option(OPTION_LIMIT_STRENGTH) ? uci_option(OPTION_ELO) : 0;
   for (const std::string &text : g.searchmoves) {
     move m{};
     if (str2move(text.c_str(), &s.position, &m) && legal_move(m, &s.position))

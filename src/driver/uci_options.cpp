@@ -43,6 +43,9 @@ constexpr uci_option_entry OPTIONS[OPTION_COUNT] = {
     {"Ponder", OPTION_CHECK, 0, 0, 0, nullptr, nullptr},
     // Milliseconds taken off the engine's clock.
     {"Move Overhead", OPTION_SPIN, 10, 0, 5000, nullptr, nullptr},
+    // A level below the engine's own strength, on Stockfish's Elo scale.
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 0, nullptr, nullptr},
+    {"UCI_Elo", OPTION_SPIN, STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, nullptr, nullptr},
 };
 
 // The values the options have now.

@@ -82,6 +82,14 @@ void run_search(loop_state &s, const go_limits &g, bool position_refused) {
       return;
     }
     if (!from_book) m = searched;
+    // A level's move takes a natural time, unless the interface asked for
+    // it or waits for "stop" anyway.
+    if (!from_book && limits.strength > 0 && !session.stop_received && !session.pondering && !g.infinite &&
+        think_naturally(b, limits.strength) == INPUT_ABANDON) {
+      stop_own_clock();
+      clear_stop_flags();
+      return;
+    }
     found = true;
     report_move_played(b, m, figures_of(main_search));
   }

@@ -21,6 +21,7 @@ struct search_limits {
   std::vector<move> searchmoves = {};  // the root moves to search, empty for all
   int lines = 1;                       // principal variations reported (UCI MultiPV)
   int threads = 1;                     // search threads, the main one included (UCI Threads)
+  int strength = 0;                    // UCI_Elo of a weakened search (UCI_LimitStrength), 0 for none
   bool game_search = true;             // a game's or suite's search, which logs reaching the depth limit;
                                        // false for our own (the benchmark, a book move's line)
 };

@@ -321,6 +321,40 @@ void restrict_root_moves(std::vector<move> &root_list, const std::vector<move> &
 // thinking abandoned the search.
 bool search_move(search_state *s, board *b, const search_limits &limits, move *chosen);
 
+// Playing strength below the engine's own (UCI_LimitStrength, UCI_Elo): a
+// level from STRENGTH_ELO_MIN to STRENGTH_ELO_MAX on Stockfish's Elo scale,
+// where STRENGTH_ELO_MAX is the engine's own strength and weakens nothing.
+constexpr int STRENGTH_ELO_MIN = 700;
+constexpr int STRENGTH_ELO_MAX = 1750;
+constexpr int STRENGTH_ELO_DEFAULT = 1500;
+// What a level does to a search; limited false: nothing.
+struct strength_knobs {
+  bool limited = false;
+  int depth = 0;      // iteration limit
+  int64_t nodes = 0;  // node limit
+  int lines = 1;      // the best moves searched with exact values, the candidates
+  int margin = 0;     // centipawns a candidate may lose to the best move
+};
+// The knobs of a level; 0 (no level) and STRENGTH_ELO_MAX or more limit
+// nothing, a level below STRENGTH_ELO_MIN counts as that.
+strength_knobs knobs_of_strength(int elo);
+// The limits of a search at the knobs: the tighter depth and node limit,
+// at least k.lines lines, one thread.
+search_limits limits_at_strength(const search_limits &limits, const strength_knobs &k);
+// The move a level plays after its search of *b left the values in
+// root_list: a random pick, seeded by the position and the level, among
+// the best k.lines moves that lose at most k.margin to the best and do
+// not let the opponent mate at once, the better ones more likely; best
+// (the search's own choice) when none is left.
+move pick_at_strength(const board *b, const std::vector<move> &root_list, const strength_knobs &k, int elo,
+                      const move &best);
+// After a level's search of *b, unless the interface ended it: waits,
+// reading the input, until a natural share of the move's budget has passed
+// since the engine's clock started (nothing for a forced move or a search
+// with no clock). Returns the input that ended the wait early, INPUT_NONE
+// otherwise.
+int think_naturally(const board *b, int elo);
+
 // Fixed benchmark: a built-in set of positions searched to a fixed depth
 // with fixed keys, empty tables and no clock able to stop a search, so the
 // node counts are the same on every run and machine.

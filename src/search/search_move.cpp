@@ -159,12 +159,18 @@ bool ponderhit(const board *b) {
 void forget_ponder_search() { pondered_clock.reset(); }
 
 bool search_move(search_state *s, board *b, const search_limits &limits, move *chosen) {
-  set_search_limits(limits);
+  // A level below the engine's own searches under its limits and picks its
+  // move among the best.
+  const strength_knobs level = knobs_of_strength(limits.strength);
+  const search_limits weakened = level.limited ? limits_at_strength(limits, level) : search_limits{};
+  const search_limits &used = level.limited ? weakened : limits;
+  set_search_limits(used);
   std::vector<move> root_list;
   preanalysis(s, b, root_list);
-  restrict_root_moves(root_list, limits.searchmoves);
-  iterative_deepening_aspiration_search(s, b, root_list, limits);
+  restrict_root_moves(root_list, used.searchmoves);
+  iterative_deepening_aspiration_search(s, b, root_list, used);
   if (s->search_abandoned) return false;
   postanalysis(s, b, root_list, chosen);
+  if (level.limited) *chosen = pick_at_strength(b, root_list, level, limits.strength, *chosen);
   return true;
 }

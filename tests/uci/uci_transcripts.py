@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Live UCI sessions with Korvalis: the handshake, commands read while the
 engine thinks (isready, stop, quit), position lists as GUIs send them,
-every clock form of "go", the options (Hash, Clear Hash, Threads), the
+every clock form of "go", the options (Hash, Clear Hash, Threads, the
+strength levels), the
 lines of timed searches with their ponder move, and the progress report. The
 time bounds are generous: they catch an engine that does not read its input
 while thinking, not a slow machine.
@@ -33,6 +34,8 @@ MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 
 REAL_MIDDLEGAMES = ("3rr1k1/pp1q1pp1/1n1P1b1p/1Np5/8/1Q3N1P/PP3PP1/3R1RK1 b - - 2 20",
                     "b2r2k1/p2rqpp1/n2Npb1p/2Q1N3/1P6/P5P1/3RPPBP/3R2K1 w - - 3 23")
 MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
+# UCI_Elo: its default, the weakest level and the engine's own strength.
+ELO_RANGE = (1500, 700, 1750)
 # 1. Kb6 Kb8 2. Rh8# (or 1. Kc7 Ka7 2. Ra1#).
 MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
 
@@ -801,6 +804,91 @@ class SearchOptions(UciCase):
         # Only legal moves are named.
         for move in named:
             self.assert_legal("position fen " + MIDDLEGAME, move)
+
+
+class Strength(UciCase):
+    """UCI_LimitStrength and UCI_Elo: off, the search is the one without
+    them; on, a level plays other moves, in a natural time."""
+
+    POSITIONS = (MIDDLEGAME,) + REAL_MIDDLEGAMES
+
+    def searches(self, e, setups, go="go depth 7"):
+        """In one session (node counts compare only within one), each
+        setup's search of every position, the tables cleared before each:
+        the lines of each search with the times and speeds left out."""
+        runs = []
+        for setup in setups:
+            lines = []
+            for fen in self.POSITIONS:
+                for c in setup + ["setoption name Clear Hash", "position fen " + fen, go]:
+                    e.send(c)
+                seen, _, _ = e.bestmove(60)
+                lines.append([re.sub(r" (time|nps) \d+", "", l) for l in seen])
+            runs.append(lines)
+        return runs
+
+    def test_off_is_the_search_without_the_options(self):
+        e = self.engine
+        plain, set_off, off_again = self.searches(e, [
+            [],
+            ["setoption name UCI_Elo value 900"],
+            ["setoption name UCI_LimitStrength value true", "setoption name UCI_LimitStrength value false"]])
+        self.assertEqual(set_off, plain)
+        self.assertEqual(off_again, plain)
+        # The engine's own strength, the top of the scale, weakens nothing.
+        top, = self.searches(e, [["setoption name UCI_LimitStrength value true",
+                                  "setoption name UCI_Elo value %d" % ELO_RANGE[2]]])
+        self.assertEqual(top, plain)
+        # Out of the range: refused, nothing changes.
+        for value in (str(ELO_RANGE[1] - 1), str(ELO_RANGE[2] + 1), "strong"):
+            e.send("setoption name UCI_Elo value " + value)
+            self.assertEqual(e.sync(), ["info string UCI_Elo takes a number from %d to %d, not: %s"
+                                        % (ELO_RANGE[1], ELO_RANGE[2], value)])
+
+    def test_a_level_changes_the_move_choice(self):
+        e = self.engine
+        level = ["setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value %d" % ELO_RANGE[1]]
+        full, weak, weak_again = self.searches(e, [[], level, level], "go depth 8")
+        moves = lambda run: [lines[-1].split()[1] for lines in run]
+        # Another move in some positions; the same again for the same
+        # position and level (the pick is seeded by them).
+        self.assertNotEqual(moves(weak), moves(full))
+        self.assertEqual(moves(weak_again), moves(weak))
+        for fen, lines, move in zip(self.POSITIONS, weak, moves(weak)):
+            self.assert_legal("position fen " + fen, move)
+            infos = [info_fields(l) for l in lines if l.startswith("info ") and " pv " in l]
+            # A shallow search, and the last line names the move played.
+            self.assertLessEqual(max(i["depth"] for i in infos), 4)
+            self.assertEqual(infos[-1]["pv"][0], move)
+        # A mate in one is never missed.
+        e.send("position fen " + MATE_IN_ONE)
+        e.send("go depth 8")
+        self.assertEqual(e.bestmove(30)[1], "a1a8")
+
+    def test_a_level_thinks_a_natural_time_and_reads_its_input(self):
+        e = self.engine
+        e.send("setoption name UCI_LimitStrength value true")
+        e.send("setoption name UCI_Elo value %d" % ELO_RANGE[1])
+        # Its limits end the search at once; the move still takes a good
+        # part of the time it has.
+        e.send("position fen " + MIDDLEGAME)
+        sent = e.send("go movetime 1500")
+        _, _, arrived = e.bestmove(10)
+        self.assertGreater(arrived - sent, 0.4)
+        self.assertLess(arrived - sent, 5)
+        # While it waits it answers isready, and stop plays the move now.
+        e.send("go movetime 60000")
+        time.sleep(0.3)
+        sent = e.send("isready")
+        _, ready = e.read_until(lambda l: l == "readyok", 2)
+        self.assertLess(ready - sent, 1)
+        sent = e.send("stop")
+        _, _, arrived = e.bestmove(2)
+        self.assertLess(arrived - sent, 1)
+        # A move without a clock comes at once.
+        sent = e.send("go depth 6")
+        _, _, arrived = e.bestmove(10)
+        self.assertLess(arrived - sent, 1)
 
 
 def main():
