@@ -108,7 +108,7 @@ def run(args):
                     "-resign", "movecount=3", "score=600", "twosided=true",
                     "-draw", "movenumber=40", "movecount=8", "score=10", "-maxmoves", "200",
                     "-recover", "-ratinginterval", "0",
-                    "-pgnout", "file=" + os.path.join(out, "%s-%d.pgn" % (tag, args.seed + n)), "min=true"]
+                    "-pgnout", "file=" + os.path.join(out, "%s-%d.pgn" % (tag, args.seed + n))]
         print("point %s against %s" % (me, opponents), flush=True)
         with open(os.path.join(out, "%s-%d.log" % (tag, args.seed + n)), "w") as log:
             subprocess.run(command, cwd=out, stdout=log, stderr=subprocess.STDOUT, check=False)
@@ -123,12 +123,15 @@ def games(out, tc):
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
+        # A file written without the tag has the control in its name.
+        named = re.search(r"-(\d+(?:\.\d+)?)_(\d+(?:\.\d+)?)-", os.path.basename(path))
+        named_tc = "%s+%s" % named.groups() if named else ""
         for block in re.split(r"\n(?=\[Event )", text):
             tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', block, re.M))
             result = tags.get("Result")
             if result not in ("1-0", "0-1", "1/2-1/2"):
                 continue
-            if tags.get("TimeControl", "").replace("/", "") not in (tc, tc_tag(tc)):
+            if tags.get("TimeControl", named_tc) not in (tc, tc_tag(tc)):
                 continue
             found.append((tags["White"], tags["Black"], {"1-0": 1.0, "0-1": 0.0}.get(result, 0.5)))
     return found
