@@ -22,7 +22,10 @@ A point is SETTING:OPPONENT,...; SETTING is a UCI_Elo value or "full"
 kfull (Korvalis). --rounds is the number of openings per opponent (two
 games each). The games go to DIR as one PGN file per point and time
 control; "fit" reads every PGN file in DIR with the time control asked for,
-so points can be run one after another, or again to add games. The
+so points can be run one after another, or again to add games. Games
+between two Korvalis settings count only where one of them has fewer
+than --chain (40) games against Stockfish: they carry the scale down, and
+are not a second scale beside Stockfish's. The
 environment variables FASTCHESS and STOCKFISH stand in for the options.
 
 The openings are the lines of 8 to 14 plies of data/openings/*.tsv (the
@@ -112,7 +115,7 @@ def run(args):
         print("point %s against %s" % (me, opponents), flush=True)
         with open(os.path.join(out, "%s-%d.log" % (tag, args.seed + n)), "w") as log:
             subprocess.run(command, cwd=out, stdout=log, stderr=subprocess.STDOUT, check=False)
-        fit(argparse.Namespace(out=out, tc=args.tc, markdown=False))
+        fit(argparse.Namespace(out=out, tc=args.tc, markdown=False, chain=args.chain))
 
 
 def games(out, tc):
@@ -124,7 +127,7 @@ def games(out, tc):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
         # A file written without the tag has the control in its name.
-        named = re.search(r"-(\d+(?:\.\d+)?)_(\d+(?:\.\d+)?)-", os.path.basename(path))
+        named = re.search(r"-(\d+(?:\.\d+)?)_(\d+(?:\.\d+)?)(?:-|\.pgn$)", os.path.basename(path))
         named_tc = "%s+%s" % named.groups() if named else ""
         for block in re.split(r"\n(?=\[Event )", text):
             tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', block, re.M))
@@ -208,11 +211,29 @@ def fit_ratings(found):
     return result
 
 
+def chain_games(found, least):
+    """The games the fit takes: every game against Stockfish, and a game
+    between two Korvalis settings only where one of them has fewer than
+    least games against Stockfish. Korvalis's own levels carry the scale
+    below Stockfish's lowest level; above it they would make a second
+    scale beside Stockfish's, since gaps between levels of one engine come
+    out wider than against another."""
+    against = {}
+    for w, b, _ in found:
+        for p, q in ((w, b), (b, w)):
+            if q.startswith("SF"):
+                against[p] = against.get(p, 0) + 1
+    rated = {p for p, n in against.items() if n >= least}
+    return [g for g in found if g[0].startswith("SF") or g[1].startswith("SF")
+            or not (g[0] in rated and g[1] in rated)]
+
+
 def fit(args):
     found = games(os.path.abspath(args.out), args.tc)
     if not found:
         print("no games at %s in %s" % (args.tc, args.out))
         return
+    found = chain_games(found, args.chain)
     result = fit_ratings(found)
     order = sorted(result, key=lambda p: (p == "Kfull", int(p[1:]) if p[1:].isdigit() else 0))
     if args.markdown:
@@ -252,10 +273,13 @@ def main():
     r.add_argument("--tc", default="10+0.1")
     r.add_argument("--concurrency", type=int, default=6)
     r.add_argument("--seed", type=int, default=1)
+    r.add_argument("--chain", type=int, default=40)
     f = sub.add_parser("fit", help="fit the games in --out")
     f.add_argument("--out", required=True)
     f.add_argument("--tc", default="10+0.1")
     f.add_argument("--markdown", action="store_true")
+    f.add_argument("--chain", type=int, default=40,
+                   help="games against Stockfish that rate a setting on its own (default 40)")
     args = parser.parse_args()
     run(args) if args.command == "run" else fit(args)
 
