@@ -325,7 +325,7 @@ bool search_move(search_state *s, board *b, const search_limits &limits, move *c
 // level from STRENGTH_ELO_MIN to STRENGTH_ELO_MAX on Stockfish's Elo scale,
 // where STRENGTH_ELO_MAX is the engine's own strength and weakens nothing.
 constexpr int STRENGTH_ELO_MIN = 700;
-constexpr int STRENGTH_ELO_MAX = 1750;
+constexpr int STRENGTH_ELO_MAX = 1760;
 constexpr int STRENGTH_ELO_DEFAULT = 1500;
 // What a level does to a search; limited false: nothing.
 struct strength_knobs {

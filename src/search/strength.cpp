@@ -23,7 +23,8 @@ namespace {
 // The knobs at measured points of the scale: Elo on Stockfish's scale at
 // 10 s + 0.1 s, as the calibration script measured them (tools/
 // calibrate_strength.py); settings between two points take knobs between
-// theirs. The last point is the engine's own strength, where no knob holds.
+// theirs. The last point is the engine's own strength: settings just below
+// it come close to the search without limits, which it is.
 struct strength_point {
   int elo;
   int depth;      // iteration limit
@@ -33,11 +34,13 @@ struct strength_point {
 };
 
 constexpr strength_point POINTS[] = {
-    {STRENGTH_ELO_MIN, 3, 2000, 10, 220},
-    {950, 4, 8000, 8, 140},
-    {1200, 5, 30000, 6, 85},
-    {1500, 7, 150000, 4, 40},
-    {1650, 9, 600000, 2, 15},
+    {STRENGTH_ELO_MIN, 3, 4000, 9, 180},
+    {920, 4, 8000, 8, 140},
+    {1120, 4, 15000, 7, 110},
+    {1290, 5, 30000, 6, 85},
+    {1410, 7, 150000, 4, 40},
+    {1550, 8, 300000, 3, 25},
+    {1680, 9, 600000, 2, 15},
     {STRENGTH_ELO_MAX, 40, 3000000, 1, 0},
 };
 constexpr int POINT_COUNT = static_cast<int>(sizeof POINTS / sizeof POINTS[0]);

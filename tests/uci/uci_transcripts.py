@@ -35,7 +35,7 @@ REAL_MIDDLEGAMES = ("3rr1k1/pp1q1pp1/1n1P1b1p/1Np5/8/1Q3N1P/PP3PP1/3R1RK1 b - - 
                     "b2r2k1/p2rqpp1/n2Npb1p/2Q1N3/1P6/P5P1/3RPPBP/3R2K1 w - - 3 23")
 MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"
 # UCI_Elo: its default, the weakest level and the engine's own strength.
-ELO_RANGE = (1500, 700, 1750)
+ELO_RANGE = (1500, 700, 1760)
 # 1. Kb6 Kb8 2. Rh8# (or 1. Kc7 Ka7 2. Ra1#).
 MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
 
