@@ -815,7 +815,9 @@ class Strength(UciCase):
     def searches(self, e, setups, go="go depth 7"):
         """In one session (node counts compare only within one), each
         setup's search of every position, the tables cleared before each:
-        the lines of each search with the times and speeds left out."""
+        the lines of each search with the times and speeds left out, and
+        without the lines that a search that has run a second adds
+        (currmove and progress), which depend on the machine's speed."""
         runs = []
         for setup in setups:
             lines = []
@@ -823,7 +825,8 @@ class Strength(UciCase):
                 for c in setup + ["setoption name Clear Hash", "position fen " + fen, go]:
                     e.send(c)
                 seen, _, _ = e.bestmove(60)
-                lines.append([re.sub(r" (time|nps) \d+", "", l) for l in seen])
+                lines.append([re.sub(r" (time|nps) \d+", "", l) for l in seen
+                              if not l.startswith("info nodes ") and " currmove " not in l])
             runs.append(lines)
         return runs
 
