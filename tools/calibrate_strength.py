@@ -61,17 +61,17 @@ def opening_file(out):
     return path
 
 
-def player_name(spec):
-    """The PGN name of an engine spec: K1200, Kfull, SF1350."""
-    if spec.startswith("sf"):
-        return "SF" + str(int(spec[2:]))
-    if spec.startswith("k"):
-        spec = spec[1:]
-    return "K" + ("full" if spec == "full" else str(int(spec)))
+def player_name(who):
+    """The PGN name of an engine entry: K1200, Kfull, SF1350."""
+    if who.startswith("sf"):
+        return "SF" + str(int(who[2:]))
+    if who.startswith("k"):
+        who = who[1:]
+    return "K" + ("full" if who == "full" else str(int(who)))
 
 
-def engine_args(spec, korvalis, stockfish, scratch):
-    name = player_name(spec)
+def engine_args(who, korvalis, stockfish, scratch):
+    name = player_name(who)
     if name.startswith("SF"):
         return ["-engine", "cmd=" + stockfish, "name=" + name, "option.UCI_LimitStrength=true",
                 "option.UCI_Elo=" + name[2:]]
