@@ -148,6 +148,8 @@ def main():
     p.add_argument("--big-hash", type=int, default=1024, help="the large Hash of the hash part, in MB")
     p.add_argument("--pgo-build", default=os.path.join(REPO, "build-pgo"), help="profile-guided build folder")
     args = p.parse_args()
+    # The builds run in a scratch folder, so relative paths are taken from here.
+    args.tool, args.baseline = os.path.abspath(args.tool), os.path.abspath(args.baseline)
     for tool in (args.tool, args.baseline):
         if not os.access(tool, os.X_OK):
             sys.exit(f"no program {tool}")
