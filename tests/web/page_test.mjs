@@ -3,6 +3,8 @@
 //   load      the page opens with no console error, the board is the 8 x 8
 //             squares with White at the bottom, and the engine is ready;
 //             a new game as Black, flip, set-up from a FEN, copy FEN and PGN;
+//             a strength level and back to full strength, each sent to the
+//             engine before its next move;
 //   game      a game against the engine at 0.2 s a move, the person's
 //             moves made by drag and by click-click, every move checked in
 //             chess.js, takebacks on the way, and every result shown checked
@@ -264,7 +266,89 @@ async function testLoad(browser, url, label, isolated) {
   }, e1);
   check(under === 'white king', `${label}: on e1 the page shows "${under}"`);
   await testControls(page, label);
+  await testStrength(page, label);
   await page.close();
+}
+
+// The native engine's range of UCI_Elo, from its uci reply.
+function nativeEloRange() {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'korvalis-uci-'));
+  const run = spawnSync(korvalis, [], { input: 'uci\nquit\n', cwd: scratch, encoding: 'utf8', timeout: 60000 });
+  rmSync(scratch, { recursive: true, force: true });
+  const m = /^option name UCI_Elo type spin .*\bmin (\d+) max (\d+)/m.exec(run.stdout);
+  return m ? { min: Number(m[1]), max: Number(m[2]) } : null;
+}
+
+// The engine's reply to one move of the person's from the position on the
+// page: the commands the page sent the engine meanwhile, the depths of its
+// info lines, and the move, checked legal.
+async function engineReply(page, label, from, to) {
+  const fen = await text(page, '#fen');
+  const before = (await sans(page)).length;
+  await page.evaluate(() => { window.korvalisSent.length = 0; window.korvalisDepths.length = 0; });
+  await mouseMove(page, from, to, false);
+  const { moves } = await waitForTurn(page, before + 2);
+  const game = new Chess(fen);
+  for (const san of moves.slice(before)) {
+    try {
+      game.move(san);
+    } catch (e) {
+      check(false, `${label}: ${san} is not legal after ${game.fen()}`);
+    }
+  }
+  check(moves.length === before + 2 && game.fen() === await text(page, '#fen'),
+        `${label}: after ${from}${to} the page shows ${moves.slice(before)}`);
+  return page.evaluate(() => ({ sent: window.korvalisSent.slice(), depths: window.korvalisDepths.slice() }));
+}
+
+// A level, then full strength again: the options reach the engine before
+// the clocked go of its next move, the level's search stays within its
+// depth, and the moves are legal. Out of the book, so that it searches.
+async function testStrength(page, label) {
+  const range = nativeEloRange();
+  const levels = await page.$$eval('#strength option', (list) => list.map((o) => o.value));
+  check(range && levels[0] === 'full' && levels.length > 1 &&
+        levels.slice(1).every((v) => Number(v) >= range.min && Number(v) <= range.max),
+        `${label}: the levels offered ${levels} for the range ${JSON.stringify(range)}`);
+  const lowest = Math.min(...levels.slice(1).map(Number));
+  await page.evaluate(() => {
+    const engine = window.korvalis.engine;
+    window.korvalisSent = [];
+    window.korvalisDepths = [];
+    const send = engine.send.bind(engine);
+    engine.send = (command) => {
+      window.korvalisSent.push(command);
+      send(command);
+    };
+    engine.listeners.push((line) => {
+      const m = /^info depth (\d+)/.exec(line);
+      if (m) window.korvalisDepths.push(Number(m[1]));
+    });
+  });
+  await page.$eval('#fen-input', (e) => { e.value = '4k3/pp3ppp/2n5/8/8/2N5/PP3PPP/4K3 w - - 0 1'; });
+  await page.click('#setup');
+  await page.select('#strength', String(lowest));
+  const shown = await text(page, '#strength-shown');
+  check(shown.includes(`level ${lowest}`), `${label}: at level ${lowest} the page shows "${shown}"`);
+  const clocked = /^go (movetime \d+|wtime \d+ btime \d+)/;
+  const level = await engineReply(page, `${label} at level ${lowest}`, 'a2', 'a3');
+  const go = level.sent.findIndex((c) => c.startsWith('go '));
+  const on = level.sent.indexOf('setoption name UCI_LimitStrength value true');
+  const elo = level.sent.indexOf(`setoption name UCI_Elo value ${lowest}`);
+  check(on >= 0 && elo >= 0 && on < go && elo < go && clocked.test(level.sent[go]),
+        `${label}: at level ${lowest} the page sent ${JSON.stringify(level.sent)}`);
+  // The lowest level searches 3 plies: a deeper line means it played at full strength.
+  check(level.depths.length > 0 && Math.max(...level.depths) <= 3,
+        `${label}: at level ${lowest} the engine searched to depths ${level.depths}`);
+  await page.select('#strength', 'full');
+  check(await text(page, '#strength-shown') === 'Korvalis plays at full strength',
+        `${label}: at full strength the page shows "${await text(page, '#strength-shown')}"`);
+  const full = await engineReply(page, `${label} at full strength`, 'h2', 'h3');
+  const fullGo = full.sent.findIndex((c) => c.startsWith('go '));
+  const off = full.sent.indexOf('setoption name UCI_LimitStrength value false');
+  check(off >= 0 && off < fullGo && clocked.test(full.sent[fullGo]),
+        `${label}: at full strength the page sent ${JSON.stringify(full.sent)}`);
+  check(Math.max(...full.depths) > 3, `${label}: at full strength the engine searched to depths ${full.depths}`);
 }
 
 // The piece drawn on the square where White's e1 is with White at the bottom.

@@ -93,7 +93,12 @@ export class Engine {
     const threads = identity.find((line) => line.startsWith('option name Threads '));
     const max = threads && /max (\d+)/.exec(threads);
     const maxThreads = Math.min(this.threadsAtMost, max ? Number(max[1]) : 1);
-    return { name: name ? name.slice(8) : 'Korvalis', maxThreads };
+    // The strength levels: the range of UCI_Elo, where the engine has them.
+    const limit = identity.find((line) => /^option name UCI_LimitStrength type check\b/.test(line));
+    const elo = identity.find((line) => line.startsWith('option name UCI_Elo type spin '));
+    const range = elo && /\bmin (\d+) max (\d+)/.exec(elo);
+    const strength = limit && range ? { min: Number(range[1]), max: Number(range[2]) } : null;
+    return { name: name ? name.slice(8) : 'Korvalis', maxThreads, strength };
   }
 
   // Starts a search: the commands (ending in a "go"), with handlers for its

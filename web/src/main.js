@@ -19,7 +19,13 @@ const page = {
   thinking: null,
   lines: [],
   firstEngineMove: true,
+  strength: 'full', // 'full' or the UCI_Elo of a level, for the engine's moves
+  engineStrength: 'full', // what the engine was last told
 };
+
+// The engine's measured strength levels (UCI_Elo), offered where its range
+// takes them.
+const LEVELS = [700, 920, 1120, 1290, 1410, 1550, 1680];
 
 const engine = new Engine();
 engine.onError = (text) => {
@@ -115,8 +121,20 @@ function goCommand() {
          `winc ${page.control.inc} binc ${page.control.inc}`;
 }
 
+// The setoption lines that put the engine at a strength ('full' or a level's
+// Elo), none when it is there already.
+function strengthCommands(strength) {
+  if (strength === page.engineStrength) return [];
+  page.engineStrength = strength;
+  if (strength === 'full') return ['setoption name UCI_LimitStrength value false'];
+  return ['setoption name UCI_Elo value ' + strength, 'setoption name UCI_LimitStrength value true'];
+}
+
+// The engine's move: at the chosen strength, on a clock (movetime or both
+// clocks), so that a level takes the time it would take in a game.
 function engineMoves() {
-  const commands = ['setoption name MultiPV value 1', positionCommand(), goCommand()];
+  const commands = [...strengthCommands(page.strength), 'setoption name MultiPV value 1', positionCommand(),
+                    goCommand()];
   page.thinking = engine.search(commands, null, (best) => {
     page.thinking = null;
     $('engine-state').textContent = 'Korvalis is ready';
@@ -137,7 +155,9 @@ function startAnalysis() {
   page.lines = [];
   showLines();
   const fen = page.game.fen();
-  const commands = ['setoption name MultiPV value ' + $('multipv').value, positionCommand(), 'go infinite'];
+  // Analysis is always at full strength: a level would cut its lines short.
+  const commands = [...strengthCommands('full'), 'setoption name MultiPV value ' + $('multipv').value,
+                    positionCommand(), 'go infinite'];
   page.thinking = engine.search(commands, (line) => {
     const info = parseInfo(line);
     if (!info || !info.pv.length) return;
@@ -243,6 +263,28 @@ function readControl() {
     : `Clock: ${Number(a) / 60000} min + ${Number(b) / 1000} s a move`;
 }
 
+function readStrength() {
+  const value = $('strength').value;
+  page.strength = value === 'full' ? 'full' : Number(value);
+  $('strength-shown').textContent = page.strength === 'full'
+    ? 'Korvalis plays at full strength'
+    : `Korvalis plays at level ${page.strength} (about ${page.strength} Elo)`;
+}
+
+// The levels within the engine's range of UCI_Elo; none (and the control
+// off) for an engine without them.
+function offerLevels(range) {
+  const select = $('strength');
+  if (!range) {
+    $('strength-shown').textContent = 'This engine has no strength levels.';
+    return;
+  }
+  for (const elo of LEVELS) {
+    if (elo >= range.min && elo <= range.max) select.add(new Option(`level ${elo}`, String(elo)));
+  }
+  select.disabled = false;
+}
+
 function newGame(human, fen) {
   engine.stopAll(true);
   page.thinking = null;
@@ -340,6 +382,7 @@ $('setup').onclick = setUp;
 $('analyse').onclick = toggleAnalysis;
 $('multipv').onchange = () => { if (page.analysing) startAnalysis(); };
 $('time-control').onchange = readControl;
+$('strength').onchange = readStrength;
 
 // ?movetime=MS: another time a move for the engine (the tests play fast games).
 const movetime = Number(new URLSearchParams(location.search).get('movetime'));
@@ -352,9 +395,11 @@ if (movetime > 0) {
 window.korvalis = { engine, page };
 
 readControl();
+readStrength();
 refresh();
 engine.start().then((identity) => {
   threadsNote(identity.maxThreads);
+  offerLevels(identity.strength);
   $('engine-state').textContent =
     `${identity.name} is ready (${engine.shared ? 'input in shared memory' : 'input by messages'})`;
   performance.mark('korvalis-engine-ready');
