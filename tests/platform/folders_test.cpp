@@ -15,10 +15,10 @@ TEST(SystemFolder, TheRootAndTheSystemTreesButNotTheirNeighbours) {
       {"/", true},           {"/usr", true},          {"/usr/games", true},      {"/usr/local/bin", true},
       {"/bin", true},        {"/sbin", true},         {"/lib", true},            {"/lib/x86_64-linux-gnu", true},
       {"/etc", true},        {"/etc/xboard", true},   {"/opt", true},            {"/opt/korvalis/bin", true},
-      {"/var/lib", true},    {"/var/lib/games", true}, {"/home/ana", false},     {"/tmp", false},
+      {"/var/lib", true},    {"/var/lib/games", true}, {"/data/games", false},   {"/scratch", false},
       {"/var", false},       {"/var/tmp", false},     {"/var/library", false},   {"/usrlocal", false},
       {"/optimal", false},   {"/binaries/x", false},  {"/libx", false},          {"/root", false},
-      {"/srv/games", false}, {"/home/usr", false},    {"", false},
+      {"/games", false},      {"/data/usr", false},    {"", false},
   };
   for (const auto &c : cases) EXPECT_EQ(platform_system_folder(c.path), c.system) << c.path;
 }
