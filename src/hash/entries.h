@@ -92,40 +92,6 @@ inline bool read_entry(const hash_entry *e, hash_entry *out) {
   return true;
 }
 
-// A store into a shared entry: hands out a copy to change (get) and writes
-// the copy back with its check when it ends, unless nothing changed. An
-// entry whose check fails is handed out with status 0: whatever it holds
-// is not to be kept. Its key and mark stay, as the slot of a game position
-// is never stored into while the tables are shared.
-class entry_store {
- public:
-  explicit entry_store(hash_entry *e) : slot_(e) {
-    const entry_word *w = entry_words(e);
-    entry_word *c = entry_words(&copy_);
-    c[0] = first_ = __atomic_load_n(&w[0], __ATOMIC_RELAXED);
-    c[1] = second_ = __atomic_load_n(&w[1], __ATOMIC_RELAXED);
-    c[2] = third_ = __atomic_load_n(&w[2], __ATOMIC_RELAXED);
-    if (copy_.check != entry_check(c[0], c[1], c[2])) copy_.status = 0;
-  }
-  ~entry_store() {
-    seal_entry(&copy_);
-    const entry_word *c = entry_words(&copy_);
-    if (c[0] == first_ && c[1] == second_ && c[2] == third_) return;
-    entry_word *w = entry_words(slot_);
-    __atomic_store_n(&w[0], c[0], __ATOMIC_RELAXED);
-    __atomic_store_n(&w[1], c[1], __ATOMIC_RELAXED);
-    __atomic_store_n(&w[2], c[2], __ATOMIC_RELAXED);
-  }
-  hash_entry *get() { return &copy_; }
-  entry_store(const entry_store &) = delete;
-  entry_store &operator=(const entry_store &) = delete;
-
- private:
-  hash_entry *slot_;
-  hash_entry copy_{};
-  uint64_t first_ = 0, second_ = 0, third_ = 0;  // the words as the store found them
-};
-
 // Calls visit(first) with the first entry's index of every block that has
 // had a key.
 template <typename Visit>

@@ -46,19 +46,19 @@ constexpr strength_point POINTS[] = {
 constexpr int POINT_COUNT = static_cast<int>(sizeof POINTS / sizeof POINTS[0]);
 static_assert(POINTS[POINT_COUNT - 1].elo == STRENGTH_ELO_MAX, "the last point is the engine's own strength");
 
-// A 64-bit mix (splitmix64's finaliser): each call of next_random moves the
+// A 64-bit mix (splitmix64's finaliser): each call of next_mix moves the
 // state on by a fixed odd step and mixes it.
 uint64_t mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
 }
-uint64_t next_random(uint64_t *state) {
+uint64_t next_mix(uint64_t *state) {
   *state += 0x9e3779b97f4a7c15ULL;
   return mix(*state);
 }
 // A number from 0 to 1 (exclusive).
-double next_fraction(uint64_t *state) { return static_cast<double>(next_random(state) >> 11) * 0x1.0p-53; }
+double next_fraction(uint64_t *state) { return static_cast<double>(next_mix(state) >> 11) * 0x1.0p-53; }
 
 // The seed of a search at a level: the position itself (its pieces, side,
 // castling and en-passant square, not its keys, which every run draws
