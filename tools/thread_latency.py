@@ -181,19 +181,14 @@ def main():
     with tempfile.TemporaryDirectory() as cwd:
         print("%-44s" % "" + "".join("%18s" % name_of(e)[-17:] for e in engines))
         print("%-44s" % "" + "    median      max" * len(engines))
-        if "stop" not in skip:
+        for part, measure, what in (("stop", stop_time, "stop -> bestmove"), ("quit", quit_time, "quit -> exit")):
+            if part in skip:
+                continue
             row = [[] for _ in engines]
             for _ in range(args.runs):
                 for i, e in enumerate(engines):
-                    row[i].append(stop_time(e, args.stop_threads, args.stop_cores, cwd))
-            print("%-44s" % ("stop -> bestmove, Threads %d, cores %s (ms)" % (args.stop_threads, args.stop_cores)) +
-                  "".join(" " + summary(r) for r in row), flush=True)
-        if "quit" not in skip:
-            row = [[] for _ in engines]
-            for _ in range(args.runs):
-                for i, e in enumerate(engines):
-                    row[i].append(quit_time(e, args.stop_threads, args.stop_cores, cwd))
-            print("%-44s" % ("quit -> exit, Threads %d, cores %s (ms)" % (args.stop_threads, args.stop_cores)) +
+                    row[i].append(measure(e, args.stop_threads, args.stop_cores, cwd))
+            print("%-44s" % ("%s, Threads %d, cores %s (ms)" % (what, args.stop_threads, args.stop_cores)) +
                   "".join(" " + summary(r) for r in row), flush=True)
         if "floor" not in skip:
             row = [[] for _ in engines]
