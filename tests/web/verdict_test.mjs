@@ -44,21 +44,25 @@ const CASES = [
 function nativeVerdict(fen, move) {
   const input = ['xboard', 'protover 2', 'new', 'force', `setboard ${fen}`, move, 'quit', ''].join('\n');
   const run = spawnSync(korvalis, [], { input, cwd: scratch, encoding: 'utf8', timeout: 30000 });
+  if (run.error) throw new Error(`cannot run ${korvalis}: ${run.error.message}`);
   const line = run.stdout.split('\n').find((l) => /^(1-0|0-1|1\/2-1\/2) \{/.test(l));
   return line || null;
 }
 
 let failed = 0;
-for (const [name, fen, move] of CASES) {
-  const game = new Chess(fen);
-  game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
-  const page = verdict(game);
-  const engine = nativeVerdict(fen, move);
-  if (page !== engine) {
-    console.error(`FAILED: ${name}: the page says ${page}, the engine ${engine}`);
-    ++failed;
+try {
+  for (const [name, fen, move] of CASES) {
+    const game = new Chess(fen);
+    game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+    const page = verdict(game);
+    const engine = nativeVerdict(fen, move);
+    if (page !== engine) {
+      console.error(`FAILED: ${name}: the page says ${page}, the engine ${engine}`);
+      ++failed;
+    }
   }
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
 }
-rmSync(scratch, { recursive: true, force: true });
 if (failed) process.exit(1);
 console.log("verdicts: passed");
