@@ -330,31 +330,29 @@ void record_refutation(int8_t depth, const board *b, const move *m, int value, i
   e->windows_seen = static_cast<uint16_t>(hashing.windows_count);
 }
 
-int transposition_move(const board *b, move *m) {
-  const hash_entry *e = transp_slot(b->hash_key);
+namespace {
+
+// The move stored in slot for b, when its status has one of the bits of
+// need (any status at all for need 0xff): 1 with *m set, otherwise 0. A
+// shared entry is read whole and used only when its check holds.
+int stored_move(const hash_entry *e, const board *b, int need, move *m) {
   hash_entry copy;
   if (hashing.shared) {
     if (!read_entry(e, &copy)) return 0;
     e = &copy;
   }
-  if (e->key != b->hash_key || (e->status & HAS_MOVE) == 0) return 0;
+  if (e->key != b->hash_key || (e->status & need) == 0) return 0;
   m->from_square = square[e->move_from];
   m->to_square = square[e->move_to];
   return 1;
 }
 
-int refutation_move(const board *b, move *m) {
-  const hash_entry *e = ref_slot(b->hash_key);
-  hash_entry copy;
-  if (hashing.shared) {
-    if (!read_entry(e, &copy)) return 0;
-    e = &copy;
-  }
-  if (e->key != b->hash_key || e->status == 0) return 0;
-  m->from_square = square[e->move_from];
-  m->to_square = square[e->move_to];
-  return 1;
-}
+}  // namespace
+
+int transposition_move(const board *b, move *m) { return stored_move(transp_slot(b->hash_key), b, HAS_MOVE, m); }
+
+// Every refutation entry holds its move.
+int refutation_move(const board *b, move *m) { return stored_move(ref_slot(b->hash_key), b, 0xff, m); }
 
 int get_refutation_depth(const board *b) {
   if (hashing.hash_probing == 0) return 0;
