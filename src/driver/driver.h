@@ -55,6 +55,9 @@ void note_game_end(const board *b);
 // moves and engine moves that follow in the same game announce nothing
 // more. Cleared when a game begins ("new", a set-up, "start").
 extern int game_end_announced;
+// The result line of a drawn game's end ("1/2-1/2 {Stalemate}" and the
+// like), nullptr for a result that is no draw.
+const char *draw_text(int result);
 // Prints the result line of a game that ended with result (a game-end code)
 // in the position *b, with its log lines; announces without claiming.
 void announce_result(int result, const board *b);

@@ -9,39 +9,46 @@
 // 1 once the current game's end has been announced and logged.
 int game_end_announced = 0;
 
+const char *draw_text(int result) {
+  switch (result) {
+    case STALEMATE:
+      return "1/2-1/2 {Stalemate}";
+    case FIFTY_MOVE_RULE:
+      return "1/2-1/2 {50 move rule}";
+    case REPETITION:
+      return "1/2-1/2 {Draw by repetition}";
+    case INSUFFICIENT_MATERIAL:
+      return "1/2-1/2 {Insufficient material}";
+    default:
+      return nullptr;
+  }
+}
+
 // The result line of a finished game, printed on standard output, with the
 // log lines that go with it. The draw by repetition is only announced here;
 // whether to claim it is the caller's decision.
 void announce_result(int result, const board *b) {
-  char line[100];
+  const char *line = result == CHECKMATE ? (b->color_to_move == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}")
+                                         : draw_text(result);
+  if (line == nullptr) return;
+  std::printf("%s\n", line);
   switch (result) {
     case CHECKMATE:
-      std::snprintf(line, sizeof line, "%s",
-                    b->color_to_move == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
-      std::printf("%s\n", line);
+    case STALEMATE:
       if (mode == XBOARD_MODE) {
         char sent[120];
         std::snprintf(sent, sizeof sent, "output sent = %s", line);
         infolog(sent);
-      }
-      break;
-    case STALEMATE:
-      std::printf("1/2-1/2 {Stalemate}\n");
-      if (mode == XBOARD_MODE) {
-        infolog("output sent = 1/2-1/2 {Stalemate}");
-        infolog("Stalemate");
+        if (result == STALEMATE) infolog("Stalemate");
       }
       break;
     case FIFTY_MOVE_RULE:
-      std::printf("1/2-1/2 {50 move rule}\n");
       infolog("Draw according to the 50 move rule claimed");
       break;
     case REPETITION:
-      std::printf("1/2-1/2 {Draw by repetition}\n");
       infolog("Draw according to the draw by repetition rule claimed");
       break;
     case INSUFFICIENT_MATERIAL:
-      std::printf("1/2-1/2 {Insufficient material}\n");
       infolog("Draw because of insufficient material.");
       break;
     default:

@@ -15,17 +15,14 @@ void resultlog(int result, int color_to_move, int white_role, int black_role) {
       std::snprintf(line, sizeof line, engine_mated ? "%s lost." : "%s won.", "Korvalis");
       break;
     }
-    case STALEMATE:
-      std::snprintf(line, sizeof line, "1/2-1/2 {Stalemate}");
-      break;
-    case FIFTY_MOVE_RULE:
-      std::snprintf(line, sizeof line, "1/2-1/2 {50 move rule}");
-      break;
-    case INSUFFICIENT_MATERIAL:
-      std::snprintf(line, sizeof line, "1/2-1/2 {Insufficient material}");
-      break;
     case REPETITION:
-      std::snprintf(line, sizeof line, "1/2-1/2 {Draw by repetition}\n");
+      // This line ends with an empty one.
+      std::snprintf(line, sizeof line, "%s\n", draw_text(result));
+      break;
+    case STALEMATE:
+    case FIFTY_MOVE_RULE:
+    case INSUFFICIENT_MATERIAL:
+      std::snprintf(line, sizeof line, "%s", draw_text(result));
       break;
     default:
       return;
